@@ -1,0 +1,1 @@
+# Installation of the kernels' headers and libraries as a CMake package.

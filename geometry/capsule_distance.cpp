@@ -1,0 +1,163 @@
+#include "geometry/capsule_distance.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hullkit {
+
+double vector_dot(const double* a, const double* b, std::size_t n) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) sum += a[i] * b[i];
+  return sum;
+}
+
+double vector_length(const double* a, std::size_t n) { return std::sqrt(vector_dot(a, a, n)); }
+
+double vector_distance(const double* a, const double* b, std::size_t n) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double difference = a[i] - b[i];
+    sum += difference * difference;
+  }
+  return std::sqrt(sum);
+}
+
+namespace {
+
+// The vectors e = c2 − c1, f = c1 + t·e, s and q of the construction are
+// re-formed coordinate by coordinate wherever they are needed instead of
+// being stored: each coordinate is the same expression on the same inputs,
+// so every value, and every sum, is the same as with stored vectors.
+struct CapsuleAxis {
+  const double* c1;
+  const double* c2;
+  double t;
+  double e(std::size_t i) const { return c2[i] - c1[i]; }
+  double f(std::size_t i) const { return t * e(i) + c1[i]; }
+};
+
+// Signs D by the local-radius comparison of |p − s| = a with |q − s| = b.
+double signed_by_radius(double a, double b, double distance) {
+  return (a < b || std::isnan(a) || std::isnan(b)) ? -distance : distance;
+}
+
+// The result for a sphere outcome: s = c, q = c + (p − c)·r/|p − c|.
+double sphere_distance(const double* c, double r, const double* p, std::size_t d, double& a) {
+  a = vector_distance(p, c, d);
+  double bb = 0.0, dd = 0.0;
+  for (std::size_t i = 0; i < d; ++i) {
+    const double q = ((p[i] - c[i]) * r) / a + c[i];
+    const double qs = q - c[i];
+    const double pq = p[i] - q;
+    bb += qs * qs;
+    dd += pq * pq;
+  }
+  return signed_by_radius(a, std::sqrt(bb), std::sqrt(dd));
+}
+
+}  // namespace
+
+double capsule_signed_distance(const double* c1_in, const double* c2_in, double r1_in,
+                               double r2_in, const double* p, std::size_t d) {
+  const bool exchange = r2_in > r1_in;  // the larger sphere first
+  const double* c1 = exchange ? c2_in : c1_in;
+  const double* c2 = exchange ? c1_in : c2_in;
+  const double r1 = exchange ? r2_in : r1_in;
+  const double r2 = exchange ? r1_in : r2_in;
+
+  double ee = 0.0, ew = 0.0;
+  for (std::size_t i = 0; i < d; ++i) {
+    const double e = c2[i] - c1[i];
+    ee += e * e;
+    ew += e * (p[i] - c1[i]);
+  }
+  const CapsuleAxis axis{c1, c2, ew / ee};  // t: 0 at c1, 1 at c2
+  const double t = axis.t;
+  const double delta = r1 - r2;
+  const double k = std::sqrt(ee - delta * delta);
+
+  // h = |p − f|, and the foot's distances from the two centres.
+  double hh = 0.0, c1f = 0.0, fc2 = 0.0;
+  for (std::size_t i = 0; i < d; ++i) {
+    const double f = axis.f(i);
+    const double g = p[i] - f;
+    const double a1 = c1[i] - f;
+    const double a2 = f - c2[i];
+    hh += g * g;
+    c1f += a1 * a1;
+    fc2 += a2 * a2;
+  }
+  const double h = std::sqrt(hh);
+  const double c1_to_foot = std::sqrt(c1f);
+  const double foot_to_c2 = std::sqrt(fc2);
+  // v: axial shift of the normal through p. On the axis of an internally
+  // tangent pair the cone has collapsed; the shift of an axis point is 0.
+  double v = (h * delta) / k;
+  if (h == 0 && k == 0) v = 0;
+
+  bool assigned = false;
+  bool first = false;
+  if (t <= 0) {  // behind c1
+    first = true;
+    assigned = true;
+  }
+  if (t > 0 && t < 1 && v > c1_to_foot) {  // normal passes c1
+    first = true;
+    assigned = true;
+  }
+  if (t >= 1) {
+    if (foot_to_c2 > v) {  // beyond c2
+      first = false;
+      assigned = true;
+    }
+    if (v > c1_to_foot) {  // normal passes c1 even from beyond c2
+      first = true;
+      assigned = true;
+    }
+  }
+
+  double a = 0.0;  // |p − s|
+  double rho = 0.0;
+  double result;
+  if (assigned) {  // a cap
+    const double* c = first ? c1 : c2;
+    rho = first ? r1 : r2;
+    result = sphere_distance(c, rho, p, d, a);
+  } else {  // side of the cone
+    const double length = std::sqrt(ee);
+    double ss = 0.0, mm = 0.0;
+    for (std::size_t i = 0; i < d; ++i) {
+      const double f = axis.f(i);
+      const double s = f - (axis.e(i) * v) / length;
+      const double m = (v * axis.e(i)) / length + (c2[i] - f);  // m = c2 − s
+      const double ps = p[i] - s;
+      ss += ps * ps;
+      mm += m * m;
+    }
+    a = std::sqrt(ss);
+    rho = (std::sqrt(mm) * delta) / length + r2;  // the cone's radius at s
+    double bb = 0.0, dd = 0.0;
+    for (std::size_t i = 0; i < d; ++i) {
+      const double s = axis.f(i) - (axis.e(i) * v) / length;
+      const double q = ((p[i] - s) / a) * rho + s;
+      const double qs = q - s;
+      const double pq = p[i] - q;
+      bb += qs * qs;
+      dd += pq * pq;
+    }
+    result = signed_by_radius(a, std::sqrt(bb), std::sqrt(dd));
+  }
+
+  if (a == 0 && d >= 1) {
+    // p is its own skeleton point, so q is 0/0: p lies at depth ρ.
+    if (d == 1) {  // the Capsule is an interval: minus the distance to its nearer end
+      const double low = std::min(c1[0] - r1, c2[0] - r2);
+      const double high = std::max(c1[0] + r1, c2[0] + r2);
+      return -std::min(p[0] - low, high - p[0]);
+    }
+    return -rho;
+  }
+  return result;
+}
+
+}  // namespace hullkit

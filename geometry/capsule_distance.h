@@ -1,0 +1,31 @@
+#pragma once
+// Signed distance from a point to a Capsule in d dimensions.
+
+#include <cstddef>
+
+namespace hullkit {
+
+// Signed Euclidean distance from p to the hull of the balls (c1, r1) and
+// (c2, r2), all arrays of d doubles: positive outside, negative inside, +0 on
+// the boundary. It applies the region rules of project_onto_capsule in d
+// coordinates (larger sphere first, the first cap whenever the normal
+// through p passes c1) and signs |p − q| by comparing |p − s| with
+// |q − s| = ρ: − when smaller or NaN, + otherwise (a tie gives +).
+//
+// A point that is its own skeleton point (on the axis, or at a centre) lies
+// at depth ρ and gets −ρ; in one dimension, where the Capsule is the interval
+// [min(c − r), max(c + r)], such a point gets minus its distance to the
+// nearer end. d = 0 gives +0. Degenerate Capsules follow IEEE arithmetic:
+// coincident centres give NaN, and so does a point off the cap behind the
+// larger centre when one sphere lies strictly inside the other.
+//
+// Sums run over the coordinates in index order from 0.0. Allocates nothing.
+double capsule_signed_distance(const double* c1, const double* c2, double r1, double r2,
+                               const double* p, std::size_t d);
+
+// Sums of products over n doubles, in index order from 0.0.
+double vector_dot(const double* a, const double* b, std::size_t n);
+double vector_length(const double* a, std::size_t n);
+double vector_distance(const double* a, const double* b, std::size_t n);
+
+}  // namespace hullkit

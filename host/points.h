@@ -1,0 +1,22 @@
+#pragma once
+// Reading geometric values out of checked gateway inputs.
+
+#include "geometry/vec3.h"
+#include "host/arguments.h"
+
+namespace hullkit::host {
+
+// The first three elements of input `position` as a point (any shape: a
+// row, a column or a longer array).
+inline Vec3 read_point(const GatewayCall& call, int position, const char* role) {
+  const double* data = call.doubles(position, role, 3);
+  return {data[0], data[1], data[2]};
+}
+
+// A new real double column of `rows` elements, stored in `slot`; returns its data.
+inline double* create_column(mxArray*& slot, std::size_t rows) {
+  slot = mxCreateDoubleMatrix(static_cast<mwSize>(rows), 1, mxREAL);
+  return mxGetPr(slot);
+}
+
+}  // namespace hullkit::host
