@@ -71,7 +71,10 @@ function(hullkit_add_module name)
   endif()
   set(help "${HULLKIT_HELP_DIR}/${name}.m")
   if(EXISTS "${help}")
-    add_custom_command(TARGET ${name} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${help}" "${HULLKIT_MODULE_DIR}/${name}.m")
+    add_custom_command(OUTPUT "${HULLKIT_MODULE_DIR}/${name}.m"
+      COMMAND ${CMAKE_COMMAND} -E copy "${help}" "${HULLKIT_MODULE_DIR}/${name}.m"
+      DEPENDS "${help}" COMMENT "Help file ${name}.m")
+    add_custom_target(${name}_help ALL DEPENDS "${HULLKIT_MODULE_DIR}/${name}.m")
+    add_dependencies(${name} ${name}_help)
   endif()
 endfunction()

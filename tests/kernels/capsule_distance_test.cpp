@@ -1,0 +1,175 @@
+// Signed distance to a Capsule in d dimensions, against the support
+// function of the hull of two balls.
+
+#include "geometry/capsule_distance.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace hullkit {
+namespace {
+
+using Point = std::vector<double>;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double signed_distance(const Point& c1, const Point& c2, double r1, double r2, const Point& p) {
+  return capsule_signed_distance(c1.data(), c2.data(), r1, r2, p.data(), p.size());
+}
+
+struct Case {
+  const char* name;
+  Point c1, c2;
+  double r1, r2;
+  Point p;
+  double expected;  // NaN: the result must be NaN
+};
+
+TEST(CapsuleDistance, ReferenceCases) {
+  const double root5 = std::sqrt(5.0);
+  const Case cases[] = {
+      {"3-D side, outside", {0, 0, 0}, {4, 0, 0}, 2, 1, {2, 5, 0}, 3.3412},
+      {"3-D side, inside", {0, 0, 0}, {4, 0, 0}, 2, 1, {2, 0.5, 0}, -1.0159},
+      {"3-D second cap", {0, 0, 0}, {4, 0, 0}, 2, 1, {6, 1, 0}, root5 - 1},
+      {"3-D on the first cap", {0, 0, 0}, {4, 0, 0}, 2, 1, {-2, 0, 0}, 0},
+      {"5-D, two zero coordinates", {0, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, 2, 1, {2, 5, 0, 0, 0}, 3.3412},
+      {"2-D cylinder, outside", {0, 0}, {3, 0}, 1, 1, {1.5, 3}, 2},
+      {"2-D cylinder, inside", {0, 0}, {3, 0}, 1, 1, {1.5, 0.5}, -0.5},
+      {"2-D behind c1", {0, 0}, {3, 0}, 1, 1, {-2, 0}, 1},
+      {"2-D beyond c2", {0, 0}, {3, 0}, 1, 1, {5, 0}, 1},
+      {"1-D beyond c2", {0}, {4}, 2, 1, {6}, 1},
+      {"1-D behind c1", {0}, {4}, 2, 1, {-3}, 1},
+      // Beyond c2 the normal through p passes c1 only when the shift exceeds
+      // |c1 − f|; here the side is nearer than the first sphere (0.5).
+      {"beyond c2, shift between L and |c1 - f|", {0, 0, 0}, {1, 0, 0}, 2, 1.5, {1.5, 2, 0}, 0.48205},
+      // The larger sphere is taken first whatever the order given.
+      {"2-D smaller sphere first", {0, 0}, {1, 0}, 0.5, 1, {0.9, 3}, 2.0017},
+      {"2-D larger sphere first", {1, 0}, {0, 0}, 1, 0.5, {0.9, 3}, 2.0017},
+      // A point that is its own skeleton point lies at depth ρ.
+      {"on the axis between the centres", {0, 0, 0}, {4, 0, 0}, 2, 1, {2, 0, 0}, -1.5},
+      {"at c1", {0, 0, 0}, {4, 0, 0}, 2, 1, {0, 0, 0}, -2},
+      {"at c2", {0, 0, 0}, {4, 0, 0}, 2, 1, {4, 0, 0}, -1},
+      {"at c2, given first", {4, 0, 0}, {0, 0, 0}, 1, 2, {4, 0, 0}, -1},
+      {"on the axis of an internally tangent pair", {0, 0, 0}, {1, 0, 0}, 2, 1, {0.5, 0, 0}, -1.5},
+      // In one dimension the Capsule is the interval [−2, 5].
+      {"1-D between the centres", {0}, {4}, 2, 1, {2}, -3},
+      {"1-D nearer the upper end", {0}, {4}, 2, 1, {3.5}, -1.5},
+      {"1-D at c1", {0}, {4}, 2, 1, {0}, -2},
+      {"d = 0", {}, {}, 2, 1, {}, 0},
+      {"coincident centres", {1, 1}, {1, 1}, 2, 1, {3, 0}, kNaN},
+      {"NaN query", {0, 0, 0}, {4, 0, 0}, 2, 1, {kNaN, 1, 0}, kNaN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double d = signed_distance(c.c1, c.c2, c.r1, c.r2, c.p);
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(d)) << d;
+    } else {
+      EXPECT_NEAR(c.expected, d, 5e-5);
+    }
+  }
+}
+
+TEST(CapsuleDistance, BoundaryGivesPositiveZero) {
+  const double d = signed_distance({0, 0, 0}, {4, 0, 0}, 2, 1, {-2, 0, 0});
+  EXPECT_EQ(0.0, d);
+  EXPECT_FALSE(std::signbit(d));
+}
+
+// Support-function form of the signed distance to a convex body K:
+// max over unit u of p·u − h_K(u), with h_K(u) = max_i(c_i·u + r_i) for the
+// hull of balls. The maximum lies in the plane spanned by the axis and p, at
+// a ball's own direction (p − c_i)/|p − c_i| or where the two supports are
+// equal (the tangent cone's normals), so those directions are evaluated.
+double support_oracle(const Point& c1, const Point& c2, double r1, double r2, const Point& p) {
+  const std::size_t d = p.size();
+  auto dot = [d](const Point& a, const Point& b) {
+    double s = 0;
+    for (std::size_t i = 0; i < d; ++i) s += a[i] * b[i];
+    return s;
+  };
+  auto minus = [d](const Point& a, const Point& b) {
+    Point r(d);
+    for (std::size_t i = 0; i < d; ++i) r[i] = a[i] - b[i];
+    return r;
+  };
+  auto unit = [&](Point v) {
+    const double n = std::sqrt(dot(v, v));
+    for (double& x : v) x /= n;
+    return v;
+  };
+  auto value = [&](const Point& u) {
+    return dot(p, u) - std::max(dot(c1, u) + r1, dot(c2, u) + r2);
+  };
+  const Point a = unit(minus(c2, c1));
+  Point w = minus(p, c1);
+  const double along = dot(w, a);
+  for (std::size_t i = 0; i < d; ++i) w[i] -= along * a[i];
+  const Point b = unit(w);
+  double best = -std::numeric_limits<double>::infinity();
+  for (const Point* c : {&c1, &c2}) {
+    const Point to_p = minus(p, *c);
+    if (dot(to_p, to_p) > 0) best = std::max(best, value(unit(to_p)));
+  }
+  const double cosine = (r1 - r2) / std::sqrt(dot(minus(c2, c1), minus(c2, c1)));
+  const double sine = std::sqrt(1 - cosine * cosine);
+  for (double sign : {-1.0, 1.0}) {
+    Point u(d);
+    for (std::size_t i = 0; i < d; ++i) u[i] = cosine * a[i] + sign * sine * b[i];
+    best = std::max(best, value(u));
+  }
+  // The candidates must not miss the peak: compare with a sweep of the plane.
+  double swept = -std::numeric_limits<double>::infinity();
+  for (int j = 0; j < 2000; ++j) {
+    const double angle = 2 * M_PI * j / 2000;
+    Point u(d);
+    for (std::size_t i = 0; i < d; ++i) u[i] = std::cos(angle) * a[i] + std::sin(angle) * b[i];
+    swept = std::max(swept, value(u));
+  }
+  EXPECT_GE(best, swept - 1e-12);
+  return best;
+}
+
+TEST(CapsuleDistance, MatchesTheSupportFunctionOnRandomCapsules) {
+  std::mt19937_64 random(20261222);
+  std::uniform_real_distribution<double> coordinate(-3, 3);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (std::size_t d : {2, 3, 5}) {
+    double worst = 0;
+    int wrong_signs = 0, inside = 0;
+    const int trials = 3000;
+    for (int trial = 0; trial < trials; ++trial) {
+      Point c1(d), c2(d), p(d);
+      for (std::size_t i = 0; i < d; ++i) c1[i] = coordinate(random), c2[i] = coordinate(random);
+      double length = 0;
+      for (std::size_t i = 0; i < d; ++i) length += (c2[i] - c1[i]) * (c2[i] - c1[i]);
+      length = std::sqrt(length);
+      // Radii of either order, never one ball strictly inside the other.
+      const double r1 = 0.2 + 1.5 * unit(random);
+      double r2 = 0.2 + 1.5 * unit(random);
+      r2 = std::clamp(r2, r1 - 0.999 * length, r1 + 0.999 * length);
+      r2 = std::max(r2, 0.0);
+      for (std::size_t i = 0; i < d; ++i) {
+        const double mix = unit(random);  // points near the axis, inside and out
+        p[i] = (1 - mix) * c1[i] + mix * c2[i] + 4.5 * (unit(random) - 0.5) / std::sqrt(d / 2.0);
+      }
+      const double expected = support_oracle(c1, c2, r1, r2, p);
+      const double actual = signed_distance(c1, c2, r1, r2, p);
+      worst = std::max(worst, std::fabs(expected - actual));
+      if ((expected < -1e-9 && actual >= 0) || (expected > 1e-9 && actual <= 0)) ++wrong_signs;
+      if (expected < 0) ++inside;
+    }
+    std::printf("d = %zu: %d capsules, %d points inside, worst error %.3g, wrong signs %d\n", d,
+                trials, inside, worst, wrong_signs);
+    EXPECT_LT(worst, 1e-9);
+    EXPECT_EQ(0, wrong_signs);
+  }
+}
+
+}  // namespace
+}  // namespace hullkit

@@ -1,0 +1,155 @@
+// Projection onto a Capsule, full and plain forms.
+
+#include "geometry/capsule_projection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace hullkit {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPlaces = 5e-5;  // the cases below are given to four places
+
+struct Sphere {
+  Vec3 c;
+  double r;
+  std::uint64_t index;
+};
+
+struct FullCase {
+  const char* name;
+  Sphere first, second;
+  Vec3 p;
+  Vec3 skeleton, surface;
+  std::vector<std::uint64_t> feature;
+  bool inside;
+};
+
+void expect_near(const Vec3& expected, const Vec3& actual, const char* what) {
+  for (int i = 0; i < 3; ++i) {
+    const double e = (&expected.x)[i], a = (&actual.x)[i];
+    if (std::isnan(e)) {
+      EXPECT_TRUE(std::isnan(a)) << what << " coordinate " << i;
+    } else {
+      EXPECT_NEAR(e, a, kPlaces) << what << " coordinate " << i;
+    }
+  }
+}
+
+const Sphere kBig{{0, 0, 0}, 2, 7};
+const Sphere kSmall{{4, 0, 0}, 1, 9};
+
+TEST(CapsuleProjectionFull, RegionsOfTheReferenceCapsule) {
+  const FullCase cases[] = {
+      {"side, outside", kBig, kSmall, {2, 5, 0}, {0.7090, 0, 0}, {1.1647, 1.7649, 0}, {7, 9}, false},
+      {"side, spheres given smaller first: larger index first", kSmall, kBig, {2, 5, 0},
+       {0.7090, 0, 0}, {1.1647, 1.7649, 0}, {7, 9}, false},
+      {"side, inside", kBig, kSmall, {2, 0.5, 0}, {1.8709, 0, 0}, {2.2540, 1.4836, 0}, {7, 9}, true},
+      {"first cap: the normal passes c1", kBig, kSmall, {0.5, 6, 0}, {0, 0, 0},
+       {0.1661, 1.9931, 0}, {7}, false},
+      {"first cap: behind c1", kBig, kSmall, {-3, 0, 4}, {0, 0, 0}, {-1.2, 0, 1.6}, {7}, false},
+      {"second cap: beyond c2", kBig, kSmall, {6, 1, 0}, {4, 0, 0}, {4.8944, 0.4472, 0}, {9}, false},
+      {"t exactly 0 is the first cap", kBig, kSmall, {0, 3, 0}, {0, 0, 0}, {0, 2, 0}, {7}, false},
+      {"on the axis between the centres: no direction", kBig, kSmall, {2, 0, 0}, {2, 0, 0},
+       {kNaN, kNaN, kNaN}, {7, 9}, true},
+      {"at c1: no direction", kBig, kSmall, {0, 0, 0}, {0, 0, 0}, {kNaN, kNaN, kNaN}, {7}, true},
+      {"equal radii: cylinder side", {{0, 0, 0}, 1, 7}, {{4, 0, 0}, 1, 9}, {2, 3, 0}, {2, 0, 0},
+       {2, 1, 0}, {7, 9}, false},
+      {"equal radii, t exactly 1: side", {{0, 0, 0}, 1, 7}, {{4, 0, 0}, 1, 9}, {4, 3, 0},
+       {4, 0, 0}, {4, 1, 0}, {7, 9}, false},
+      // Beyond c2 the normal can still pass c1 only if the shift exceeds the
+      // foot's distance from c1 (1.5 here), not the centres' distance (1):
+      // this point belongs to the side, whose surface point is the nearest.
+      {"beyond c2, shift between L and |c1 - f|: side", {{0, 0, 0}, 2, 7}, {{1, 0, 0}, 1.5, 9},
+       {1.5, 2, 0}, {0.3453, 0, 0}, {1.2590, 1.5825, 0}, {7, 9}, false},
+      {"internal tangency: the first cap off the axis", {{0, 0, 0}, 2, 7}, {{1, 0, 0}, 1, 9},
+       {1, 3, 0}, {0, 0, 0}, {0.6325, 1.8974, 0}, {7}, false},
+      {"coincident centres: NaN side", {{1, 1, 1}, 2, 7}, {{1, 1, 1}, 1, 9}, {3, 3, 3},
+       {kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, {7, 9}, true},
+      {"one sphere inside the other: NaN side", {{0, 0, 0}, 3, 7}, {{1, 0, 0}, 1, 9}, {2, 5, 0},
+       {kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, {7, 9}, true},
+      {"one sphere inside the other, behind c1: first cap", {{0, 0, 0}, 3, 7}, {{1, 0, 0}, 1, 9},
+       {-3, 4, 0}, {0, 0, 0}, {-1.8, 2.4, 0}, {7}, false},
+      {"NaN query", kBig, kSmall, {kNaN, 0, 0}, {kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, {7, 9},
+       true},
+  };
+  for (const FullCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Vec3 s{}, q{};
+    IndexList<std::uint64_t> feature;
+    bool inside = !c.inside;
+    const Vec3 c1 = c.first.c, c2 = c.second.c;
+    project_onto_capsule(c.p, c1, c2, c.first.r, c.second.r, c.first.index, c.second.index, s, q,
+                         feature, inside);
+    expect_near(c.skeleton, s, "skeleton point");
+    expect_near(c.surface, q, "surface point");
+    EXPECT_EQ(c.feature, std::vector<std::uint64_t>(feature.begin(), feature.end()));
+    EXPECT_EQ(c.inside, inside);
+    EXPECT_TRUE(c1 == c.first.c && c2 == c.second.c) << "the caller's centres are unchanged";
+  }
+}
+
+TEST(CapsuleProjectionFull, InsideFlagNeedsAMarginOfOneMillionth) {
+  // Along the cylinder side of equal radii 1, depth is 1 − y exactly.
+  struct Row {
+    double y;
+    bool inside;
+  } rows[] = {{1.0, false}, {1.0 - 5e-7, false}, {1.0 - 2e-6, true}, {1.5, false}};
+  for (const Row& row : rows) {
+    Vec3 s{}, q{};
+    IndexList<std::uint64_t> feature;
+    bool inside = false;
+    project_onto_capsule({2, row.y, 0}, {0, 0, 0}, {4, 0, 0}, 1, 1, 1, 2, s, q, feature, inside);
+    EXPECT_EQ(row.inside, inside) << "y = " << row.y;
+  }
+}
+
+TEST(CapsuleProjectionPlain, AgreesWithTheFullFormOffTheAxis) {
+  const Vec3 points[] = {{2, 5, 0}, {2, 0.5, 0}, {0.5, 6, 0}, {-3, 0, 4}, {6, 1, 0}, {1, -2, 3}};
+  for (const Vec3& p : points) {
+    for (bool reversed : {false, true}) {
+      const Sphere& a = reversed ? kSmall : kBig;
+      const Sphere& b = reversed ? kBig : kSmall;
+      Vec3 s_full{}, q_full{}, s{}, q{};
+      IndexList<std::uint64_t> feature;
+      bool inside = false;
+      project_onto_capsule(p, a.c, b.c, a.r, b.r, a.index, b.index, s_full, q_full, feature,
+                           inside);
+      project_onto_capsule(a.c, b.c, a.r, b.r, p, s, q);
+      EXPECT_TRUE(s == s_full && q == q_full) << p.x << " " << p.y << " " << p.z;
+    }
+  }
+}
+
+TEST(CapsuleProjectionPlain, PointThatIsItsOwnSkeletonPointGetsTheLocalRadius) {
+  struct Row {
+    const char* name;
+    Vec3 c1, c2;
+    double r1, r2;
+    Vec3 p;
+    double radius;
+  } rows[] = {
+      {"on the axis between the centres", {0, 0, 0}, {4, 0, 0}, 2, 1, {2, 0, 0}, 1.5},
+      {"at the larger centre", {0, 0, 0}, {4, 0, 0}, 2, 1, {0, 0, 0}, 2},
+      {"at the smaller centre", {0, 0, 0}, {4, 0, 0}, 2, 1, {4, 0, 0}, 1},
+      {"smaller sphere given first", {4, 0, 0}, {0, 0, 0}, 1, 2, {2, 0, 0}, 1.5},
+      {"oblique axis", {1, 2, 3}, {3, 3, 5}, 1, 1, {2, 2.5, 4}, 1},
+      {"on the axis of an internally tangent pair", {0, 0, 0}, {1, 0, 0}, 2, 1, {0.5, 0, 0}, 1.5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Vec3 s{}, q{};
+    project_onto_capsule(row.c1, row.c2, row.r1, row.r2, row.p, s, q);
+    EXPECT_TRUE(s == row.p);
+    EXPECT_NEAR(row.radius, point_distance(q, s), 1e-12);
+    const Vec3 axis = row.c2 - row.c1;
+    EXPECT_NEAR(0, dot(q - s, axis), 1e-12) << "the direction is normal to the axis";
+  }
+}
+
+}  // namespace
+}  // namespace hullkit

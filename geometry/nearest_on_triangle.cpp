@@ -1,0 +1,66 @@
+#include "geometry/nearest_on_triangle.h"
+
+#include <cmath>
+#include <limits>
+
+#include "geometry/triangle.h"
+
+namespace hullkit {
+namespace {
+
+struct EdgeCandidate {
+  Vec3 point;
+  IndexList<std::int32_t> feature;
+  double distance;
+};
+
+// The candidate of edge (start, end) for p: its clamped segment projection,
+// or for a zero-length edge its single corner with the start's index.
+void edge_candidate(const Vec3& start, const Vec3& end, const Vec3& p, std::int32_t i_start,
+                    std::int32_t i_end, EdgeCandidate& candidate) {
+  project_onto_segment(start, end, p, i_start, i_end, candidate.point, candidate.feature);
+  const Vec3 d = end - start;
+  if (candidate.feature.empty() && dot(d, d) == 0 && !std::isnan(point_distance(p, start))) {
+    // zero-length edge: the segment is its corner
+    candidate.point = start;
+    candidate.feature.push_back(i_start);
+  }
+  candidate.distance = point_distance(p, candidate.point);
+}
+
+}  // namespace
+
+void nearest_on_triangle(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& p,
+                         std::int32_t iA, std::int32_t iB, std::int32_t iC, Vec3& out,
+                         IndexList<std::int32_t>& feature) {
+  feature.clear();
+  const Vec3 n = triangle_normal(A, B, C);
+  const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  const Vec3 unit = {n.x / length, n.y / length, n.z / length};
+  const double s = dot(unit, p - A);  // signed distance from the plane
+  const Vec3 q = {p.x - s * unit.x, p.y - s * unit.y, p.z - s * unit.z};
+  if (inside_triangle(q, A, B, C)) {  // face
+    out = q;
+    feature.push_back(iA);
+    feature.push_back(iB);
+    feature.push_back(iC);
+    return;
+  }
+
+  // Boundary: one candidate per edge, NaN until a projection writes it.
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  EdgeCandidate candidates[3];
+  for (EdgeCandidate& candidate : candidates) candidate.point = {nan, nan, nan};
+  edge_candidate(A, B, p, iA, iB, candidates[0]);
+  edge_candidate(A, C, p, iA, iC, candidates[1]);
+  edge_candidate(B, C, p, iB, iC, candidates[2]);
+
+  // Strict comparisons: ties go to the earlier edge, NaN never wins.
+  int k = 0;
+  if (candidates[0].distance > candidates[1].distance) k = 1;
+  if (candidates[k].distance > candidates[2].distance) k = 2;
+  out = candidates[k].point;
+  feature = candidates[k].feature;
+}
+
+}  // namespace hullkit

@@ -1,0 +1,57 @@
+#pragma once
+// Projection of a 3-D point onto a Slab, the convex hull of three spheres
+// (c1, r1), (c2, r2), (c3, r3), whose two flat faces are tangent triangles
+// (f1, f2, f3) and (g1, g2, g3) supplied by the caller, and whose curved
+// sides are the three edge Capsules (c1, c2), (c2, c3), (c1, c3), in that
+// order. The tangent triangles are used as given: that they touch the
+// spheres is the caller's responsibility.
+
+#include "geometry/vec3.h"
+
+namespace hullkit {
+
+// The feature of the Slab that answered a projection.
+enum class SlabFeature { near_face, far_face, edge1, edge2, edge3 };
+
+// The orthogonal projection of x onto the plane through a, b, c (normal
+// (a − b) × (a − c), normalised), not clamped to the triangle. Collinear
+// corners give NaN in every component.
+void project_onto_plane(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& x, Vec3& out);
+
+// Projects p onto the Slab: writes the skeleton point s and the surface
+// point t, and returns the feature that answered.
+//   - near_face: the nearer tangent plane (the second on a tie or NaN) has p
+//     projecting into its closed triangle. t is the foot on that plane, s the
+//     projection of p onto the centres' plane.
+//   - far_face: the nearer face's triangle misses p's projection, but the
+//     farther one holds it and p lies strictly beyond the farther plane, on
+//     the side away from the centres (all three strictly on one side). The
+//     whole Slab lies on the centres' side of a tangent plane, so its foot t
+//     is the closest point and p is outside; s is as for near_face.
+//   - edge1..edge3: otherwise the edge Capsules decide. An edge contains p
+//     when |t_k − s_k| ≥ |p − s_k| (NaN: not contained). Two containing
+//     edges are compared by re-projecting the later edge's surface point onto
+//     the earlier edge's Capsule: the earlier wins only when that point lies
+//     strictly inside it. With all three containing, the winner of (1, 2) is
+//     then compared with edge 3 the same way. With one containing edge it
+//     wins; with none, the edge whose surface point is nearest to p (ties to
+//     the lower number). s and t are that edge's skeleton and surface points.
+// A point on an edge's axis is contained by it at the local radius (the
+// Capsule projection places t at that radius). Degenerate geometry follows
+// IEEE arithmetic: collinear centres give a NaN s on the face paths. No heap
+// allocation.
+SlabFeature project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
+                              double r2, double r3, const Vec3& f1, const Vec3& f2,
+                              const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
+                              const Vec3& p, Vec3& skeleton_point, Vec3& surface_point);
+
+// Signed distance of p to the Slab: d = |p − t| from project_onto_slab, +d
+// for a far_face answer (p is beyond a tangent plane), otherwise +d when
+// |p − s| ≥ |t − s| (outside or on the boundary; a tie gives +) and −d when
+// |p − s| < |t − s| or either is NaN.
+double slab_signed_distance(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
+                            double r2, double r3, const Vec3& f1, const Vec3& f2,
+                            const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
+                            const Vec3& p);
+
+}  // namespace hullkit

@@ -1,0 +1,48 @@
+## Tests of the capsulegap module through the host.
+
+%!test # 3-D reference capsule, N x 1 output
+%! d = capsulegap ([0; 0; 0], [4; 0; 0], 2, 1, [2 2 6; 5 0.5 1; 0 0 0]);
+%! assert (d, [3.3412; -1.0159; sqrt(5) - 1], 5e-5);
+
+%!test # 2-D cylinder; the larger sphere may come second
+%! assert (capsulegap ([0; 0], [3; 0], 1, 1, [1.5 1.5 -2; 3 0.5 0]), [2; -0.5; 1], 1e-12);
+%! assert (capsulegap ([0; 0], [1; 0], 0.5, 1, [0.9; 3]), 2.0017, 5e-5);
+
+%!test # points that are their own skeleton point lie at depth rho; 1-D is an interval
+%! assert (capsulegap ([0; 0; 0], [4; 0; 0], 2, 1, [2 0 4; 0 0 0; 0 0 0]), [-1.5; -2; -1], 1e-12);
+%! assert (capsulegap (0, 4, 2, 1, [2 6 -3 4.5]), [-3; 1; 1; -0.5], 1e-12);
+
+%!test # the normal through p passes c1 beyond c2 only past |c1 - f|
+%! assert (capsulegap ([0; 0; 0], [1; 0; 0], 2, 1.5, [1.5; 2; 0]), 0.48205, 5e-6);
+
+%!test # N = 0, the boundary gives +0, and degenerate capsules give NaN
+%! d = capsulegap ([0; 0; 0], [4; 0; 0], 2, 1, zeros (3, 0));
+%! assert (size (d), [0 1]);
+%! d = capsulegap ([0; 0; 0], [4; 0; 0], 2, 1, [-2; 0; 0]);
+%! assert (d, 0); assert (1 / d, Inf);
+%! assert (isnan (capsulegap ([1; 1], [1; 1], 2, 1, [3; 0])));
+
+%!test # d = 0 gives +0 for every point; scalars may be any real numeric class
+%! assert (capsulegap (zeros (0, 1), zeros (0, 1), 2, 1, zeros (0, 4)), zeros (4, 1));
+%! assert (capsulegap ([0; 0], [3; 0], int32 (1), true, [1.5; 3]), 2, 1e-12);
+
+%!test # matches the module on every column of a large matrix
+%! rand ("seed", 1);
+%! P = 6 * rand (3, 5000) - 3;
+%! d = capsulegap ([0; 0; 0], [2; 1; 0], 1.5, 0.5, P);
+%! for j = [1 17 999 5000]
+%!   assert (d(j), capsulegap ([0; 0; 0], [2; 1; 0], 1.5, 0.5, P(:, j)));
+%! endfor
+
+%!error id=capsulegap:tooFewInputs capsulegap ([0; 0; 0], [4; 0; 0], 2, 1)
+%!error id=capsulegap:tooManyOutputs [a, b] = capsulegap ([0; 0; 0], [4; 0; 0], 2, 1, [1; 2; 3])
+%!error <pass the centres as d x 1 columns> capsulegap ([0 0 0], [4; 0; 0], 2, 1, [2 2 6; 5 0.5 1; 0 0 0])
+%!error id=capsulegap:wrongRows capsulegap ([0; 0; 0], [4; 0; 0], 2, 1, [1; 2])
+%!error id=capsulegap:wrongRows capsulegap ([0; 0; 0], [4; 0; 0], 2, 1, ones (3, 2, 2))
+%!error <argument 2 \(centre c2\) must have at least 3 elements> capsulegap ([0; 0; 0], [4; 0], 2, 1, [1; 2; 3])
+%!error id=capsulegap:tooFewElements capsulegap (zeros (3, 0), [4; 0; 0], 2, 1, [1; 2; 3])
+%!error id=capsulegap:notRealDouble capsulegap (@sin, [4; 0; 0], 2, 1, [1; 2; 3])
+%!error id=capsulegap:notRealDouble capsulegap ([0; 0; 0], [4; 0; 0], 2, 1, single ([1; 2; 3]))
+%!error id=capsulegap:notRealDouble capsulegap ([0; 0; 0], [4; 0; 0], 2, 1, sparse ([1; 2; 3]))
+%!error id=capsulegap:notScalar capsulegap ([0; 0; 0], [4; 0; 0], [], 1, [1; 2; 3])
+%!error id=capsulegap:notScalar capsulegap ([0; 0; 0], [4; 0; 0], 2, {1}, [1; 2; 3])
