@@ -1,0 +1,44 @@
+// distances = slabgap(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3, points)
+//
+// Signed distances of the 3 × N points (one per column) to the Slab of the
+// spheres (c1, r1), (c2, r2), (c3, r3) with tangent triangles (f1, f2, f3)
+// and (g1, g2, g3): an N × 1 column, negative inside.
+
+#include <cstddef>
+
+#include "geometry/slab_projection.h"
+#include "host/arguments.h"
+#include "host/gateway.h"
+#include "host/points.h"
+#include "mex.h"
+
+using namespace hullkit;
+
+void mexFunction(int output_count, mxArray* outputs[], int input_count, const mxArray* inputs[]) {
+  host::run_gateway("slabgap", [&] {
+    const host::GatewayCall call("slabgap", output_count, input_count, inputs);
+    call.require_inputs(
+        13, "distances = slabgap(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3, points)");
+    call.allow_outputs(1);
+    const Vec3 c1 = host::read_point(call, 1, "centre c1");
+    const Vec3 c2 = host::read_point(call, 2, "centre c2");
+    const Vec3 c3 = host::read_point(call, 3, "centre c3");
+    const double r1 = call.scalar(4, "radius r1");
+    const double r2 = call.scalar(5, "radius r2");
+    const double r3 = call.scalar(6, "radius r3");
+    const Vec3 f1 = host::read_point(call, 7, "first tangent triangle, vertex f1");
+    const Vec3 f2 = host::read_point(call, 8, "first tangent triangle, vertex f2");
+    const Vec3 f3 = host::read_point(call, 9, "first tangent triangle, vertex f3");
+    const Vec3 g1 = host::read_point(call, 10, "second tangent triangle, vertex g1");
+    const Vec3 g2 = host::read_point(call, 11, "second tangent triangle, vertex g2");
+    const Vec3 g3 = host::read_point(call, 12, "second tangent triangle, vertex g3");
+    const double* points = call.matrix_with_rows(13, "query points", 3, "");
+    const std::size_t n = call.columns(13);
+
+    double* distances = host::create_column(outputs[0], n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec3 p = {points[3 * i], points[3 * i + 1], points[3 * i + 2]};
+      distances[i] = slab_signed_distance(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3, p);
+    }
+  });
+}
