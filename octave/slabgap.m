@@ -31,9 +31,9 @@
 ##
 ## Example:
 ## @example
-## c = {[0;0;0], [4;0;0], [0;4;0]};  up = [0;0;1];
-## d = slabgap (c@{:@}, 1, 1, 1, c@{1@}+up, c@{2@}+up, c@{3@}+up, ...
-##              c@{1@}-up, c@{2@}-up, c@{3@}-up, [1 2; 1 -3; 3 0])
+## up = [0; 0; 1];  c1 = [0; 0; 0];  c2 = [4; 0; 0];  c3 = [0; 4; 0];
+## d = slabgap (c1, c2, c3, 1, 1, 1, c1+up, c2+up, c3+up, ...
+##              c1-up, c2-up, c3-up, [1 2; 1 -3; 3 0])
 ## @result{} d = [2; 2]
 ## @end example
 ## @seealso{capsulegap, facetsnap}
