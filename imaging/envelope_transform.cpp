@@ -1,0 +1,243 @@
+#include "imaging/envelope_transform.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace hullkit {
+
+namespace {
+
+// Height of a position that no feature reaches: the largest finite double.
+// Adding a square to it leaves it unchanged, so its parabolas never win
+// against those of a finite height.
+constexpr double kNoFeature = DBL_MAX;
+
+// Longest line whose positions have squares below 2^53, so that squares and
+// their differences are exact in double. Along such a line, heights of only
+// 0 and kNoFeature make the lower envelope pick the nearest position of
+// height 0, the upper one at a tie, which two linear scans find directly.
+constexpr std::int64_t kLongestExactLine = 94906266;
+
+// Image rows transformed together in the row pass: one gather reads this
+// many consecutive doubles of each column (one cache line of 64 bytes).
+constexpr std::int64_t kBlockRows = 8;
+
+// Sentinels for "no feature on this side" in the column scans; far enough
+// out that every real feature is nearer, small enough not to overflow.
+constexpr std::int64_t kNoneAbove = -(std::int64_t{1} << 62);
+constexpr std::int64_t kNoneBelow = std::int64_t{1} << 62;
+
+std::size_t checked_count(std::int64_t a, std::int64_t b) {
+  if (a < 0 || b < 0) throw std::bad_alloc();
+  const auto ua = static_cast<std::uint64_t>(a), ub = static_cast<std::uint64_t>(b);
+  constexpr std::uint64_t limit = std::numeric_limits<std::size_t>::max() / 16;
+  if (ua != 0 && ub > limit / ua) throw std::bad_alloc();
+  return static_cast<std::size_t>(ua * ub);
+}
+
+template <class T>
+std::unique_ptr<T[]> scratch(std::size_t count) {
+  // new T[] without (): the contents are written before they are read.
+  return std::unique_ptr<T[]>(new T[count == 0 ? 1 : count]);
+}
+
+// Nearest feature pixel along a contiguous line of n >= 1 image values.
+// squared[q] receives the squared distance (q - v)^2 to the nearest feature
+// position v, the smaller v at a tie; row[q], when WithRow, receives v.
+// A line without features gets kNoFeature everywhere, and v = 0 at q = 0,
+// n - 1 elsewhere: where the envelope of n equal heights puts them.
+// Requires n <= kLongestExactLine, so that this equals the envelope.
+template <bool WithRow>
+void nearest_feature_line(const double* x, std::int64_t n, double threshold, double* squared,
+                          double* row) {
+  // Forward scan: nearest feature at or above q, kept in squared[] as a
+  // whole-numbered double until the backward scan replaces it.
+  std::int64_t above = kNoneAbove;
+  for (std::int64_t q = 0; q < n; ++q) {
+    if (!(threshold > x[q])) above = q;
+    squared[q] = static_cast<double>(above);
+  }
+  if (above == kNoneAbove) {
+    // no feature on the line
+    for (std::int64_t q = 0; q < n; ++q) squared[q] = kNoFeature;
+    if (WithRow) {
+      row[0] = 0.0;
+      for (std::int64_t q = 1; q < n; ++q) row[q] = static_cast<double>(n - 1);
+    }
+    return;
+  }
+  // Backward scan: nearest feature at or below q, and the choice.
+  std::int64_t below = kNoneBelow;
+  for (std::int64_t q = n - 1; q >= 0; --q) {
+    const auto up = static_cast<std::int64_t>(squared[q]);
+    if (up == q) below = q;
+    const std::int64_t up_gap = q - up;
+    const std::int64_t down_gap = below - q;
+    const bool take_up = up_gap <= down_gap;  // a tie goes to the smaller position
+    const double gap = static_cast<double>(take_up ? up_gap : down_gap);
+    squared[q] = gap * gap;
+    if (WithRow) row[q] = static_cast<double>(take_up ? up : below);
+  }
+}
+
+// Lower envelope of the parabolas y = (x - v)^2 + h[v], v = 0 .. n - 1, of
+// a contiguous line of n >= 1 finite heights. Replaces h[q] by the envelope
+// at q, F(q) = (q - v(q))^2 + h[v(q)] (its square root when Root), and, when
+// WithChoice, writes v(q) to choice[q]. Exact tie rules: a parabola leaves
+// the envelope when its start bound is >= the new intersection, and a
+// position on a bound stays with the parabola of the smaller position.
+template <bool WithChoice, bool Root>
+void envelope_line(double* h, std::int64_t n, TransformWorkspace& w, std::int64_t* choice) {
+  std::int64_t* const apex = w.apex.get();
+  double* const height = w.apex_height.get();
+  double* const level = w.apex_level.get();
+  double* const bound = w.bound.get();
+  apex[0] = 0;
+  height[0] = h[0];
+  level[0] = 0.0 + h[0];
+  std::int64_t k = 0;
+  for (std::int64_t q = 1; q < n; ++q) {
+    const double hq = h[q];
+    const double level_q = static_cast<double>(q * q) + hq;
+    // s: where the parabola of q meets the one of apex[k], grouped as
+    // ((q^2 + h(q)) - (v^2 + h(v))) / (2 (q - v)); the grouping decides what
+    // heights of kNoFeature give.
+    double s = (level_q - level[k]) / static_cast<double>(2 * (q - apex[k]));
+    while (k > 0 && bound[k] >= s) {
+      --k;
+      s = (level_q - level[k]) / static_cast<double>(2 * (q - apex[k]));
+    }
+    ++k;
+    apex[k] = q;
+    height[k] = hq;
+    level[k] = level_q;
+    bound[k] = s;
+  }
+  bound[k + 1] = kNoFeature;
+  k = 0;
+  for (std::int64_t q = 0; q < n; ++q) {
+    const double position = static_cast<double>(q);
+    while (position > bound[k + 1]) ++k;
+    const double offset = position - static_cast<double>(apex[k]);
+    const double envelope = offset * offset + height[k];
+    h[q] = Root ? std::sqrt(envelope) : envelope;
+    if (WithChoice) choice[q] = apex[k];
+  }
+}
+
+// Column pass: squared distance to the nearest feature of the own column
+// into distance[], and, WithRow, that feature's row into row[].
+template <bool WithRow>
+void column_pass(TransformWorkspace& w, const double* image, double threshold, double* distance,
+                 double* row) {
+  const std::int64_t m = w.rows, n = w.cols;
+  for (std::int64_t c = 0; c < n; ++c) {
+    const std::int64_t base = m * c;
+    double* const column_row = WithRow ? row + base : nullptr;
+    if (m <= kLongestExactLine) {
+      nearest_feature_line<WithRow>(image + base, m, threshold, distance + base, column_row);
+      continue;
+    }
+    // Too long for exact squares: the envelope itself over the feature map,
+    // whose rounding the shortcut would not reproduce.
+    double* const h = distance + base;
+    for (std::int64_t q = 0; q < m; ++q) h[q] = threshold > image[base + q] ? kNoFeature : 0.0;
+    envelope_line<WithRow, false>(h, m, w, WithRow ? w.tile_choice.get() : nullptr);
+    if (WithRow) {
+      for (std::int64_t q = 0; q < m; ++q) column_row[q] = static_cast<double>(w.tile_choice[q]);
+    }
+  }
+}
+
+// Row pass over blocks of kBlockRows rows: gather a block into the tile,
+// one contiguous line per row, run the envelope on each line, scatter the
+// distances (and the linear indices) back into the outputs.
+template <bool WithIndex>
+void row_pass(TransformWorkspace& w, double* distance, double* index) {
+  const std::int64_t m = w.rows, n = w.cols;
+  double* const tile_height = w.tile_height.get();
+  double* const tile_row = WithIndex ? w.tile_row.get() : nullptr;
+  std::int64_t* const tile_choice = WithIndex ? w.tile_choice.get() : nullptr;
+  for (std::int64_t r0 = 0; r0 < m; r0 += kBlockRows) {
+    const std::int64_t b = std::min(kBlockRows, m - r0);
+    for (std::int64_t c = 0; c < n; ++c) {
+      const double* const source = distance + r0 + m * c;
+      for (std::int64_t i = 0; i < b; ++i) tile_height[i * n + c] = source[i];
+      if (WithIndex) {
+        const double* const source_row = index + r0 + m * c;
+        for (std::int64_t i = 0; i < b; ++i) tile_row[i * n + c] = source_row[i];
+      }
+    }
+    for (std::int64_t i = 0; i < b; ++i) {
+      envelope_line<WithIndex, true>(tile_height + i * n, n, w, WithIndex ? tile_choice + i * n : nullptr);
+    }
+    for (std::int64_t c = 0; c < n; ++c) {
+      double* const target = distance + r0 + m * c;
+      for (std::int64_t i = 0; i < b; ++i) target[i] = tile_height[i * n + c];
+      if (WithIndex) {
+        double* const target_index = index + r0 + m * c;
+        for (std::int64_t i = 0; i < b; ++i) {
+          const std::int64_t v = tile_choice[i * n + c];
+          // linear index of the chosen feature: its row plus M times its column
+          target_index[i] = tile_row[i * n + v] + static_cast<double>(m * v);
+        }
+      }
+    }
+  }
+}
+
+template <bool WithIndex>
+void transform(TransformWorkspace& w, const double* image, double threshold, double* distance,
+               double* index) {
+  const std::int64_t m = w.rows, n = w.cols;
+  if (m == 1 && n <= kLongestExactLine) {
+    // one row: the column pass leaves heights 0 and kNoFeature, for which
+    // the row's envelope is its nearest feature, and row 0 is M*0 away
+    nearest_feature_line<WithIndex>(image, n, threshold, distance, index);
+    for (std::int64_t q = 0; q < n; ++q) distance[q] = std::sqrt(distance[q]);
+    return;
+  }
+  column_pass<WithIndex>(w, image, threshold, distance, index);
+  row_pass<WithIndex>(w, distance, index);
+}
+
+}  // namespace
+
+void init_workspace(TransformWorkspace& workspace, std::int64_t rows, std::int64_t cols,
+                    bool with_index) {
+  TransformWorkspace w;
+  w.rows = rows;
+  w.cols = cols;
+  w.with_index = with_index;
+  checked_count(rows, cols);  // the pixel count itself must be representable
+  w.block_rows = std::min(kBlockRows, rows);
+  // The envelope serves rows of N and, beyond the exact shortcut, columns of M.
+  w.line_capacity = rows > kLongestExactLine ? std::max(rows, cols) : cols;
+  const std::size_t tile = checked_count(w.block_rows, cols);
+  const std::size_t line = checked_count(w.line_capacity, 1);
+  w.tile_height = scratch<double>(tile);
+  if (with_index) {
+    w.tile_row = scratch<double>(tile);
+    w.tile_choice = scratch<std::int64_t>(std::max(tile, rows > kLongestExactLine ? line : 0));
+  }
+  w.apex = scratch<std::int64_t>(line);
+  w.apex_height = scratch<double>(line);
+  w.apex_level = scratch<double>(line);
+  w.bound = scratch<double>(line + 1);
+  workspace = std::move(w);
+}
+
+void envelope_transform(TransformWorkspace& workspace, const double* image, double threshold,
+                        double* distance, double* nearest_index) {
+  if (workspace.rows == 0 || workspace.cols == 0) return;
+  if (nearest_index != nullptr) {
+    transform<true>(workspace, image, threshold, distance, nearest_index);
+  } else {
+    transform<false>(workspace, image, threshold, distance, nearest_index);
+  }
+}
+
+}  // namespace hullkit
