@@ -13,9 +13,11 @@ inline Vec3 read_point(const GatewayCall& call, int position, const char* role) 
   return {data[0], data[1], data[2]};
 }
 
-// A new real double column of `rows` elements, stored in `slot`; returns its data.
+// A new real double column of `rows` elements, stored in `slot`; returns its
+// data. The elements are left unset (no zero-filling pass over a large
+// output): the caller writes every one of them.
 inline double* create_column(mxArray*& slot, std::size_t rows) {
-  slot = mxCreateDoubleMatrix(static_cast<mwSize>(rows), 1, mxREAL);
+  slot = mxCreateUninitNumericMatrix(static_cast<mwSize>(rows), 1, mxDOUBLE_CLASS, mxREAL);
   return mxGetPr(slot);
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "geometry/capsule_distance.h"
+#include "geometry/capsule_distance_batch.h"
 #include "host/arguments.h"
 #include "host/gateway.h"
 #include "host/points.h"
@@ -32,8 +32,6 @@ void mexFunction(int output_count, mxArray* outputs[], int input_count, const mx
     const std::size_t n = call.columns(5);
 
     double* distances = host::create_column(outputs[0], n);
-    for (std::size_t i = 0; i < n; ++i) {
-      distances[i] = capsule_signed_distance(c1, c2, r1, r2, points + d * i, d);
-    }
+    capsule_signed_distances(c1, c2, r1, r2, points, d, n, distances);
   });
 }

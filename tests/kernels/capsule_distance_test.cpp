@@ -2,6 +2,7 @@
 // function of the hull of two balls.
 
 #include "geometry/capsule_distance.h"
+#include "geometry/capsule_distance_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,54 @@ TEST(CapsuleDistance, MatchesTheSupportFunctionOnRandomCapsules) {
                 trials, inside, worst, wrong_signs);
     EXPECT_LT(worst, 1e-9);
     EXPECT_EQ(0, wrong_signs);
+  }
+}
+
+// The batch form evaluates 3-D points branch-free, several at a time: it
+// must give the single-point kernel's results bit for bit, signed zeros,
+// NaN and the degenerate Capsules included.
+TEST(CapsuleDistanceBatch, EqualsTheSinglePointKernelBitForBit) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> coordinate(-3, 3);
+  std::uniform_int_distribution<int> pick(0, 9);
+  const double planted[] = {0.0, -0.0, 1.0, 2.0, kNaN, std::numeric_limits<double>::infinity()};
+  for (int trial = 0; trial < 400; ++trial) {
+    Point c1(3), c2(3);
+    for (int i = 0; i < 3; ++i) c1[i] = coordinate(random), c2[i] = coordinate(random);
+    double r1 = 1 + coordinate(random) / 3, r2 = 1 + coordinate(random) / 3;
+    switch (trial % 8) {
+      case 0: c2 = c1; break;                       // coincident centres
+      case 1: r2 = r1; break;                       // cylinder
+      case 2: r1 = 10; break;                       // one ball inside the other
+      case 3: c2 = {c1[0] + 1, c1[1], c1[2]}, r1 = 2, r2 = 1; break;  // internal tangency
+      case 4: r1 = kNaN; break;
+      default: break;
+    }
+    for (std::size_t d : {std::size_t{3}, std::size_t{2}}) {
+      const std::size_t n = 37;
+      std::vector<double> points(d * n), batch(n);
+      for (std::size_t j = 0; j < n; ++j) {
+        const double mix = coordinate(random) / 3;
+        for (std::size_t i = 0; i < d; ++i) {
+          double x = c1[i] + mix * (c2[i] - c1[i]);  // on the axis
+          if (pick(random) < 6) x += coordinate(random);
+          if (pick(random) == 0) x = planted[pick(random) % 6];
+          points[d * j + i] = x;
+        }
+        if (j == 0) std::copy(c1.begin(), c1.begin() + d, points.begin());  // at a centre
+      }
+      capsule_signed_distances(c1.data(), c2.data(), r1, r2, points.data(), d, n, batch.data());
+      for (std::size_t j = 0; j < n; ++j) {
+        const double single = capsule_signed_distance(c1.data(), c2.data(), r1, r2,
+                                                      points.data() + d * j, d);
+        if (std::isnan(single)) {
+          EXPECT_TRUE(std::isnan(batch[j])) << "trial " << trial << " point " << j;
+        } else {
+          EXPECT_EQ(single, batch[j]) << "trial " << trial << " point " << j;
+          EXPECT_EQ(std::signbit(single), std::signbit(batch[j])) << "trial " << trial;
+        }
+      }
+    }
   }
 }
 
