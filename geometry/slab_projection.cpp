@@ -69,7 +69,13 @@ SlabFeature project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, do
   project_onto_plane(c1, c2, c3, p, skeleton_point);
   const bool in_f = inside_triangle(p, f1, f2, f3);
   const bool in_g = inside_triangle(p, g1, g2, g3);
-  const bool first_nearer = point_distance(pf, p) < point_distance(pg, p);
+  const double distance_f = point_distance(pf, p), distance_g = point_distance(pg, p);
+  // On an exact tie the second face is taken, unless only the first one's
+  // triangle holds p's projection: both feet are equally near, and only a
+  // foot inside its triangle lies on the Slab. Points on the centres' plane
+  // tie whenever the radii differ (it bisects the two tangent planes).
+  const bool first_nearer =
+      distance_f < distance_g || (distance_f == distance_g && in_f && !in_g);
   surface_point = first_nearer ? pf : pg;
   if (first_nearer ? in_f : in_g) return SlabFeature::near_face;
 
