@@ -1,0 +1,46 @@
+// The slab distance kernel alone over N points, the floor for the slabgap
+// module. Uses the slab and points of slabgap_bench.m (unequal radii, true
+// tangent triangles, points around the slab). Prints "N ns_per_point".
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "geometry/slab_projection.h"
+
+using namespace hullkit;
+
+int main() {
+  // The slab of slabgap_bench.m: centres, radii and tangent-triangle vertices.
+  const Vec3 c1{0, 0, 0}, c2{3, 0.5, 0.3}, c3{0.5, 2.5, -0.2};
+  const double r1 = 1, r2 = 0.4, r3 = 0.6;
+  const Vec3 n[2] = {{0.065324439994709091, 0.22471372941643319, 0.97223271769218711},
+                     {0.29142378415682996, 0.025214308096914731, -0.95626168839649084}};
+  auto tangent = [](const Vec3& c, double r, const Vec3& u) {
+    return Vec3{c.x + r * u.x, c.y + r * u.y, c.z + r * u.z};
+  };
+  const Vec3 f1 = tangent(c1, r1, n[0]), f2 = tangent(c2, r2, n[0]), f3 = tangent(c3, r3, n[0]);
+  const Vec3 g1 = tangent(c1, r1, n[1]), g2 = tangent(c2, r2, n[1]), g3 = tangent(c3, r3, n[1]);
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> coordinate(-2, 4);
+  for (std::size_t count : {std::size_t{1000}, std::size_t{100000}, std::size_t{1000000}}) {
+    std::vector<double> points(3 * count), out(count);
+    for (double& x : points) x = coordinate(random);
+    const int repeats = count < 100000 ? 2000 : (count < 1000000 ? 20 : 5);
+    double best = 1e300;
+    for (int r = 0; r < repeats; ++r) {
+      const auto start = std::chrono::steady_clock::now();
+      for (std::size_t i = 0; i < count; ++i) {
+        const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
+        out[i] = slab_signed_distance(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3, p);
+      }
+      const auto stop = std::chrono::steady_clock::now();
+      best = std::min(best, std::chrono::duration<double, std::nano>(stop - start).count() / count);
+    }
+    volatile double sink = out[count / 2];
+    (void)sink;
+    std::printf("%zu %.3f\n", count, best);
+  }
+}
