@@ -32,9 +32,10 @@ int main() {
     double best = 1e300;
     for (int r = 0; r < repeats; ++r) {
       const auto start = std::chrono::steady_clock::now();
+      const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
       for (std::size_t i = 0; i < count; ++i) {
         const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
-        out[i] = slab_signed_distance(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3, p);
+        out[i] = slab_signed_distance(slab, p);
       }
       const auto stop = std::chrono::steady_clock::now();
       best = std::min(best, std::chrono::duration<double, std::nano>(stop - start).count() / count);

@@ -22,22 +22,19 @@ Vec3 onto_sphere(const Vec3& p, const Vec3& c, double r) {
           ((p.z - c.z) * r) / distance + c.z};
 }
 
-// The region rules and formulas shared by both forms, on spheres already
-// ordered so that r1 ≥ r2 (or a radius is NaN). `collapse_tangent_axis`
-// gives an on-axis point of an internally tangent pair the shift 0 instead
-// of 0/0.
-CapsuleProjection project(const Vec3& p, const Vec3& c1, const Vec3& c2, double r1, double r2,
-                          bool collapse_tangent_axis) {
-  const Vec3 u = c2 - c1;
-  const double uu = dot(u, u);
-  const double t = dot(p - c1, u) / uu;  // axial parameter: 0 at c1, 1 at c2
+// The region rules and formulas shared by both forms, on a prepared
+// Capsule. `collapse_tangent_axis` gives an on-axis point of an internally
+// tangent pair the shift 0 instead of 0/0.
+CapsuleProjection project(const CapsuleAxis& c, const Vec3& p, bool collapse_tangent_axis) {
+  const Vec3& c1 = c.c1;
+  const Vec3& c2 = c.c2;
+  const Vec3& u = c.u;
+  const double t = dot(p - c1, u) / c.uu;  // axial parameter: 0 at c1, 1 at c2
   const Vec3 f = {u.x * t + c1.x, u.y * t + c1.y, u.z * t + c1.z};  // foot on the axis
-  const double delta = r1 - r2;
-  const double k = std::sqrt(uu - delta * delta);  // length of the side
-  const double h = point_distance(p, f);           // distance from the axis
+  const double h = point_distance(p, f);  // distance from the axis
   // v: axial shift of the normal through p, from the cone's half-angle δ/k.
-  double v = (h * delta) / k;
-  if (collapse_tangent_axis && h == 0 && k == 0) v = 0;
+  double v = (h * c.delta) / c.k;
+  if (collapse_tangent_axis && h == 0 && c.k == 0) v = 0;
 
   bool assigned = false;
   CapsuleRegion region = CapsuleRegion::side;
@@ -63,21 +60,21 @@ CapsuleProjection project(const Vec3& p, const Vec3& c1, const Vec3& c2, double 
 
   switch (region) {
     case CapsuleRegion::first_sphere:  // first cap
-      return {region, c1, onto_sphere(p, c1, r1), r1};
+      return {region, c1, onto_sphere(p, c1, c.r1), c.r1};
     case CapsuleRegion::second_sphere:  // second cap
-      return {region, c2, onto_sphere(p, c2, r2), r2};
+      return {region, c2, onto_sphere(p, c2, c.r2), c.r2};
     case CapsuleRegion::side:
       break;
   }
   // side of the cone
-  const double length = std::sqrt(uu);
+  const double length = c.length;
   const Vec3 s = {f.x - (v * u.x) / length, f.y - (v * u.y) / length, f.z - (v * u.z) / length};
   // E = |c2 − s|, evaluated from its parts (c2 − f) + v·u/L.
   const Vec3 m = {(c2.x - f.x) + (v * u.x) / length, (c2.y - f.y) + (v * u.y) / length,
                   (c2.z - f.z) + (v * u.z) / length};
   const double e = std::sqrt(dot(m, m));
   // ρ: the cone's radius at s, linear between r2 at c2 and r1 at c1.
-  const double rho = (e * delta) / length + r2;
+  const double rho = (e * c.delta) / length + c.r2;
   const double a = point_distance(p, s);
   const Vec3 q = {((p.x - s.x) / a) * rho + s.x, ((p.y - s.y) / a) * rho + s.y,
                   ((p.z - s.z) / a) * rho + s.z};
@@ -101,19 +98,28 @@ Vec3 normal_to_axis(const Vec3& u) {
 
 }  // namespace
 
-void project_onto_capsule(const Vec3& p, const Vec3& c1_in, const Vec3& c2_in, double r1_in,
-                          double r2_in, std::uint64_t i1_in, std::uint64_t i2_in,
-                          Vec3& skeleton_point, Vec3& surface_point,
-                          IndexList<std::uint64_t>& feature, bool& inside) {
-  Vec3 c1 = c1_in, c2 = c2_in;
-  double r1 = r1_in, r2 = r2_in;
-  std::uint64_t i1 = i1_in, i2 = i2_in;
-  if (r2 > r1) {  // the larger sphere first
-    std::swap(c1, c2);
-    std::swap(r1, r2);
-    std::swap(i1, i2);
-  }
-  const CapsuleProjection hit = project(p, c1, c2, r1, r2, false);
+CapsuleAxis prepare_capsule(const Vec3& c1_in, const Vec3& c2_in, double r1_in, double r2_in) {
+  const bool exchange = r2_in > r1_in;  // the larger sphere first
+  CapsuleAxis c;
+  c.c1 = exchange ? c2_in : c1_in;
+  c.c2 = exchange ? c1_in : c2_in;
+  c.r1 = exchange ? r2_in : r1_in;
+  c.r2 = exchange ? r1_in : r2_in;
+  c.u = c.c2 - c.c1;
+  c.uu = dot(c.u, c.u);
+  c.delta = c.r1 - c.r2;
+  c.k = std::sqrt(c.uu - c.delta * c.delta);
+  c.length = std::sqrt(c.uu);
+  return c;
+}
+
+void project_onto_capsule(const Vec3& p, const Vec3& c1, const Vec3& c2, double r1, double r2,
+                          std::uint64_t i1_in, std::uint64_t i2_in, Vec3& skeleton_point,
+                          Vec3& surface_point, IndexList<std::uint64_t>& feature, bool& inside) {
+  const bool exchange = r2 > r1;  // prepare_capsule puts the larger sphere first
+  const std::uint64_t i1 = exchange ? i2_in : i1_in;
+  const std::uint64_t i2 = exchange ? i1_in : i2_in;
+  const CapsuleProjection hit = project(prepare_capsule(c1, c2, r1, r2), p, false);
   skeleton_point = hit.skeleton_point;
   surface_point = hit.surface_point;
   feature.clear();
@@ -134,24 +140,24 @@ void project_onto_capsule(const Vec3& p, const Vec3& c1_in, const Vec3& c2_in, d
   inside = !(depth > -1e-6);  // also true when the difference is NaN
 }
 
-void project_onto_capsule(const Vec3& c1_in, const Vec3& c2_in, double r1_in, double r2_in,
-                          const Vec3& p, Vec3& skeleton_point, Vec3& surface_point) {
-  const bool exchange = r2_in > r1_in;  // the larger sphere first
-  const Vec3& c1 = exchange ? c2_in : c1_in;
-  const Vec3& c2 = exchange ? c1_in : c2_in;
-  const double r1 = exchange ? r2_in : r1_in;
-  const double r2 = exchange ? r1_in : r2_in;
-  CapsuleProjection hit = project(p, c1, c2, r1, r2, true);
+void project_onto_capsule(const CapsuleAxis& capsule, const Vec3& p, Vec3& skeleton_point,
+                          Vec3& surface_point) {
+  CapsuleProjection hit = project(capsule, p, true);
   if (point_distance(p, hit.skeleton_point) == 0) {
     // p is its own skeleton point: no direction from s to p, so take one
     // normal to the axis; q stays at the local radius.
-    const Vec3 w = normal_to_axis(c2 - c1);
+    const Vec3 w = normal_to_axis(capsule.u);
     const Vec3& s = hit.skeleton_point;
     hit.surface_point = {s.x + hit.local_radius * w.x, s.y + hit.local_radius * w.y,
                          s.z + hit.local_radius * w.z};
   }
   skeleton_point = hit.skeleton_point;
   surface_point = hit.surface_point;
+}
+
+void project_onto_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2, const Vec3& p,
+                          Vec3& skeleton_point, Vec3& surface_point) {
+  project_onto_capsule(prepare_capsule(c1, c2, r1, r2), p, skeleton_point, surface_point);
 }
 
 }  // namespace hullkit

@@ -46,4 +46,22 @@ void project_onto_capsule(const Vec3& p, const Vec3& c1, const Vec3& c2, double 
 void project_onto_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2, const Vec3& p,
                           Vec3& skeleton_point, Vec3& surface_point);
 
+// The quantities of a Capsule that do not depend on the query point, with
+// the larger sphere first: for projecting many points onto one Capsule.
+struct CapsuleAxis {
+  Vec3 c1, c2;    // centres, larger sphere first
+  double r1, r2;  // radii, r1 ≥ r2 unless one is NaN
+  Vec3 u;         // axis c2 − c1
+  double uu;      // u·u
+  double delta;   // r1 − r2
+  double k;       // length of the side, √(u·u − δ²)
+  double length;  // L = √(u·u)
+};
+
+CapsuleAxis prepare_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2);
+
+// The plain form on a prepared Capsule: the same values, bit for bit.
+void project_onto_capsule(const CapsuleAxis& capsule, const Vec3& p, Vec3& skeleton_point,
+                          Vec3& surface_point);
+
 }  // namespace hullkit

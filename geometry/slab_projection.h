@@ -6,6 +6,7 @@
 // order. The tangent triangles are used as given: that they touch the
 // spheres is the caller's responsibility.
 
+#include "geometry/capsule_projection.h"
 #include "geometry/vec3.h"
 
 namespace hullkit {
@@ -33,9 +34,15 @@ void project_onto_plane(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3&
 //     edges are compared by re-projecting the later edge's surface point onto
 //     the earlier edge's Capsule: the earlier wins only when that point lies
 //     strictly inside it. With all three containing, the winner of (1, 2) is
-//     then compared with edge 3 the same way. With one containing edge it
-//     wins; with none, the edge whose surface point is nearest to p (ties to
-//     the lower number). s and t are that edge's skeleton and surface points.
+//     then compared with edge 3 the same way. Every edge Capsule lies inside
+//     the Slab, so p lies at least as deep in the Slab as in any of them: a
+//     containing edge in which p lies strictly deeper (|t_k − s_k| −
+//     |p − s_k| larger) than in the pair's winner replaces it, the deepest
+//     one first. This matters near an edge's axis, where the direction of
+//     the surface point, and with it the pair comparison, is arbitrary. With
+//     one containing edge it wins; with none, the edge whose surface point is
+//     nearest to p (ties to the lower number). s and t are that edge's
+//     skeleton and surface points.
 // A point on an edge's axis is contained by it at the local radius (the
 // Capsule projection places t at that radius). Degenerate geometry follows
 // IEEE arithmetic: collinear centres give a NaN s on the face paths. No heap
@@ -44,6 +51,33 @@ SlabFeature project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, do
                               double r2, double r3, const Vec3& f1, const Vec3& f2,
                               const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
                               const Vec3& p, Vec3& skeleton_point, Vec3& surface_point);
+
+// A Slab's planes, triangle tests and edge Capsules, which do not depend on
+// the query point: prepared once for many points.
+struct SlabTriangle {
+  Vec3 a;                      // origin corner
+  Vec3 normal;                 // (a − b) × (a − c)
+  Vec3 unit;                   // normal / |normal|
+  Vec3 e1, e2;                 // b − a, c − a
+  double d11, d12, d22, den;   // the normal equations of the barycentric weights
+};
+
+struct SlabGeometry {
+  SlabTriangle faces[2];  // the tangent triangles (f1, f2, f3) and (g1, g2, g3)
+  SlabTriangle centres;   // (c1, c2, c3)
+  int centres_side[2];    // side of each face plane the three centres lie on: ±1, 0 if not strictly one
+  CapsuleAxis edges[3];   // (c1, c2), (c2, c3), (c1, c3)
+};
+
+SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
+                          double r3, const Vec3& f1, const Vec3& f2, const Vec3& f3,
+                          const Vec3& g1, const Vec3& g2, const Vec3& g3);
+
+// project_onto_slab and slab_signed_distance on a prepared Slab: the same
+// values, bit for bit.
+SlabFeature project_onto_slab(const SlabGeometry& slab, const Vec3& p, Vec3& skeleton_point,
+                              Vec3& surface_point);
+double slab_signed_distance(const SlabGeometry& slab, const Vec3& p);
 
 // Signed distance of p to the Slab: d = |p − t| from project_onto_slab, +d
 // for a far_face answer (p is beyond a tangent plane), otherwise +d when

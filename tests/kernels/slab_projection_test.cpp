@@ -304,13 +304,13 @@ void compare_with_exact_hull(bool on_axes) {
 
 TEST(SlabSignedDistance, AgreesWithTheExactHullOfThreeBalls) { compare_with_exact_hull(false); }
 
-// Open fault, kept as its reproducing test: with unequal radii, a point on
-// (or within rounding of) an edge's axis, or at a centre, gets its surface
-// candidate in an arbitrary direction normal to the axis; the pair rule then
-// may prefer a neighbouring edge whose surface point lies inside the Slab,
-// and the depth comes out too shallow (up to about 0.7 here; never the
-// wrong sign).
-TEST(SlabSignedDistance, DISABLED_AgreesWithTheExactHullOnTheAxes) {
+// A point on (or within rounding of) an edge's axis, or at a centre, gets
+// its surface candidate in an arbitrary direction normal to the axis. The
+// pair rule alone then could prefer a neighbouring edge whose surface point
+// lies inside the Slab, and with unequal radii the depth came out too
+// shallow (by up to about 0.7 here, never with the wrong sign); the deepest
+// containing edge now wins.
+TEST(SlabSignedDistance, AgreesWithTheExactHullOnTheAxes) {
   compare_with_exact_hull(true);
 }
 
