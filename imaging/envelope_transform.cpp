@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -23,7 +24,10 @@ constexpr std::int64_t kLongestExactLine = 94906266;
 
 // Image rows transformed together in the row pass: one gather reads this
 // many consecutive doubles of each column (one cache line of 64 bytes).
-constexpr std::int64_t kBlockRows = 8;
+#ifndef HULLKIT_BLOCK_ROWS
+#define HULLKIT_BLOCK_ROWS 8
+#endif
+constexpr std::int64_t kBlockRows = HULLKIT_BLOCK_ROWS;
 
 // Sentinels for "no feature on this side" in the column scans; far enough
 // out that every real feature is nearer, small enough not to overflow.
@@ -50,15 +54,28 @@ std::unique_ptr<T[]> scratch(std::size_t count) {
 // A line without features gets kNoFeature everywhere, and v = 0 at q = 0,
 // n - 1 elsewhere: where the envelope of n equal heights puts them.
 // Requires n <= kLongestExactLine, so that this equals the envelope.
+// The slot of a double output reused to hold a position between the two
+// scans; memcpy moves the bits without a conversion.
+inline void keep_position(double* slot, std::int64_t position) {
+  std::memcpy(slot, &position, sizeof position);
+}
+inline std::int64_t kept_position(const double* slot) {
+  std::int64_t position;
+  std::memcpy(&position, slot, sizeof position);
+  return position;
+}
+
 template <bool WithRow>
 void nearest_feature_line(const double* x, std::int64_t n, double threshold, double* squared,
                           double* row) {
-  // Forward scan: nearest feature at or above q, kept in squared[] as a
-  // whole-numbered double until the backward scan replaces it.
+  // Forward scan: nearest feature at or above q, kept in squared[q] until
+  // the backward scan replaces it. Selections by mask rather than by
+  // branch: at half density a branch would be mispredicted at random.
   std::int64_t above = kNoneAbove;
   for (std::int64_t q = 0; q < n; ++q) {
-    if (!(threshold > x[q])) above = q;
-    squared[q] = static_cast<double>(above);
+    const std::int64_t feature = -static_cast<std::int64_t>(!(threshold > x[q]));
+    above ^= (above ^ q) & feature;
+    keep_position(squared + q, above);
   }
   if (above == kNoneAbove) {
     // no feature on the line
@@ -72,14 +89,17 @@ void nearest_feature_line(const double* x, std::int64_t n, double threshold, dou
   // Backward scan: nearest feature at or below q, and the choice.
   std::int64_t below = kNoneBelow;
   for (std::int64_t q = n - 1; q >= 0; --q) {
-    const auto up = static_cast<std::int64_t>(squared[q]);
-    if (up == q) below = q;
+    const std::int64_t up = kept_position(squared + q);
+    // multiply, not select: compilers turn a select here back into a branch
+    below -= (below - q) * static_cast<std::int64_t>(up == q);
     const std::int64_t up_gap = q - up;
     const std::int64_t down_gap = below - q;
-    const bool take_up = up_gap <= down_gap;  // a tie goes to the smaller position
-    const double gap = static_cast<double>(take_up ? up_gap : down_gap);
-    squared[q] = gap * gap;
-    if (WithRow) row[q] = static_cast<double>(take_up ? up : below);
+    // a tie goes to the smaller position
+    const std::int64_t take_down = -static_cast<std::int64_t>(down_gap < up_gap);
+    const std::int64_t gap = up_gap ^ ((up_gap ^ down_gap) & take_down);
+    const double g = static_cast<double>(gap);
+    squared[q] = g * g;
+    if (WithRow) row[q] = static_cast<double>(up ^ ((up ^ below) & take_down));
   }
 }
 
@@ -158,6 +178,10 @@ void column_pass(TransformWorkspace& w, const double* image, double threshold, d
 template <bool WithIndex>
 void row_pass(TransformWorkspace& w, double* distance, double* index) {
   const std::int64_t m = w.rows, n = w.cols;
+  // Lines of the tile lie `stride` apart: N rounded up to a multiple of 8
+  // plus 8, so that the lines of one gather do not fall into one cache set
+  // when N is a power of two.
+  const std::int64_t stride = w.tile_stride;
   double* const tile_height = w.tile_height.get();
   double* const tile_row = WithIndex ? w.tile_row.get() : nullptr;
   std::int64_t* const tile_choice = WithIndex ? w.tile_choice.get() : nullptr;
@@ -165,24 +189,24 @@ void row_pass(TransformWorkspace& w, double* distance, double* index) {
     const std::int64_t b = std::min(kBlockRows, m - r0);
     for (std::int64_t c = 0; c < n; ++c) {
       const double* const source = distance + r0 + m * c;
-      for (std::int64_t i = 0; i < b; ++i) tile_height[i * n + c] = source[i];
+      for (std::int64_t i = 0; i < b; ++i) tile_height[i * stride + c] = source[i];
       if (WithIndex) {
         const double* const source_row = index + r0 + m * c;
-        for (std::int64_t i = 0; i < b; ++i) tile_row[i * n + c] = source_row[i];
+        for (std::int64_t i = 0; i < b; ++i) tile_row[i * stride + c] = source_row[i];
       }
     }
     for (std::int64_t i = 0; i < b; ++i) {
-      envelope_line<WithIndex, true>(tile_height + i * n, n, w, WithIndex ? tile_choice + i * n : nullptr);
+      envelope_line<WithIndex, true>(tile_height + i * stride, n, w, WithIndex ? tile_choice + i * stride : nullptr);
     }
     for (std::int64_t c = 0; c < n; ++c) {
       double* const target = distance + r0 + m * c;
-      for (std::int64_t i = 0; i < b; ++i) target[i] = tile_height[i * n + c];
+      for (std::int64_t i = 0; i < b; ++i) target[i] = tile_height[i * stride + c];
       if (WithIndex) {
         double* const target_index = index + r0 + m * c;
         for (std::int64_t i = 0; i < b; ++i) {
-          const std::int64_t v = tile_choice[i * n + c];
+          const std::int64_t v = tile_choice[i * stride + c];
           // linear index of the chosen feature: its row plus M times its column
-          target_index[i] = tile_row[i * n + v] + static_cast<double>(m * v);
+          target_index[i] = tile_row[i * stride + v] + static_cast<double>(m * v);
         }
       }
     }
@@ -216,7 +240,8 @@ void init_workspace(TransformWorkspace& workspace, std::int64_t rows, std::int64
   w.block_rows = std::min(kBlockRows, rows);
   // The envelope serves rows of N and, beyond the exact shortcut, columns of M.
   w.line_capacity = rows > kLongestExactLine ? std::max(rows, cols) : cols;
-  const std::size_t tile = checked_count(w.block_rows, cols);
+  w.tile_stride = (cols + 7) / 8 * 8 + 8;
+  const std::size_t tile = checked_count(w.block_rows, w.tile_stride);
   const std::size_t line = checked_count(w.line_capacity, 1);
   w.tile_height = scratch<double>(tile);
   if (with_index) {

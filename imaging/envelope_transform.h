@@ -39,6 +39,7 @@ struct TransformWorkspace {
   bool with_index = false;   // whether nearest_index will be asked for
   std::int64_t block_rows = 0;  // rows of the image transformed together in the row pass
   std::int64_t line_capacity = 0;  // longest line the envelope arrays hold
+  std::int64_t tile_stride = 0;  // distance between the tile's lines
 
   // Row pass tile, block_rows lines of N values each, one line per image row.
   std::unique_ptr<double[]> tile_height;  // column-pass squared distances, then F
