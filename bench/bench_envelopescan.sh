@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# envelopescan against Octave's bwdist, SciPy's distance_transform_edt
+# (with indices) and single-threaded OpenCV distanceTransform (DIST_L2,
+# DIST_MASK_PRECISE, distances only), each figure in a fresh process.
+# ns per pixel and peak memory beyond the input and the outputs; ratios are
+# the peer's time over ours.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${BUILD_DIR:?BUILD_DIR must name the build tree}"
+mex="$build/mex"
+octave=(octave-cli --no-history --no-gui --norc --quiet)
+python=/usr/bin/python3
+[ -e "$mex/envelopescan.mex" ] || { echo "envelopescan.mex not built in $mex"; exit 1; }
+
+run_octave() {
+  "${octave[@]}" --eval "addpath('$mex'); addpath('$here'); envelopescan_bench('$1', $2, $3, $4)" 2>/dev/null \
+    | grep -E "^$1 "
+}
+
+# Sanity: our distances against SciPy's and OpenCV's on a small random image.
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+"${octave[@]}" --eval "addpath('$mex'); rand('seed', 7); im = double(rand(61, 47) < 0.05); im(1:5, :) = 0; \
+  save('-ascii', '$tmp/image.txt', 'im'); d = envelopescan(im); save('-ascii', '-double', '$tmp/distance.txt', 'd'); \
+  pkg load image; printf('sanity: max |ours - bwdist| = %g (single)\n', max(abs(d(:) - double(bwdist(im > 0.5))(:))));" 2>/dev/null | grep sanity
+"$python" "$here/envelopescan_peers.py" check "$tmp/image.txt" "$tmp/distance.txt"
+
+printf '\n%-6s %-7s | %8s %8s %8s %8s | %7s %7s %7s | %s\n' side density ours bwdist scipy opencv \
+  bwdist/ scipy/ opencv/ "extra bytes/px: ours bwdist scipy opencv"
+for side in 512 2048 8192; do
+  repeats=5; [ "$side" -ge 8192 ] && repeats=2
+  for density in 0.01 0.5 0; do
+    ours=$(run_octave ours "$side" "$density" "$repeats")
+    bw=$(run_octave bwdist "$side" "$density" "$repeats")
+    sp=$("$python" "$here/envelopescan_peers.py" scipy "$side" "$density" "$repeats")
+    cv=$("$python" "$here/envelopescan_peers.py" opencv "$side" "$density" "$repeats")
+    label=$density; [ "$density" = 0 ] && label=single
+    echo "$ours|$bw|$sp|$cv" | awk -F'|' -v side="$side" -v label="$label" '{
+      split($1, o, " "); split($2, b, " "); split($3, s, " "); split($4, c, " ");
+      printf "%-6s %-7s | %8.2f %8.2f %8.2f %8.2f | %6.1fx %6.1fx %6.2fx | %.3f %.2f %.2f %.2f\n",
+        side, label, o[4], b[4], s[4], c[4], b[4] / o[4], s[4] / o[4], c[4] / o[4], o[5], b[5], s[5], c[5] }'
+  done
+done
+echo "(ns per pixel; ours and bwdist return distances and indices, scipy too, opencv distances only)"
+echo
+echo "Kernel alone (no host), ns per pixel with indices / distances only, extra bytes per pixel:"
+for side in 512 2048 8192; do
+  for density in 0.01 0.5 0; do
+    "$build/bench/envelopescan_kernel_bench" "$side" "$density" 3 | awk '{printf "  %5d %-5s %7.2f %7.2f %8.4f\n", $1, $2, $3, $4, $5}'
+  done
+done

@@ -1,0 +1,45 @@
+## envelopescan_bench (tool, side, density, repeats)
+## One timing in a fresh Octave: tool "ours" ([D, IDX] = envelopescan) or
+## "bwdist" ([D, IDX] = bwdist, image package). density 0 means a single
+## feature pixel. Prints: tool side density ns_per_pixel extra_bytes_per_pixel
+## where the extra memory is the peak resident size during the calls minus
+## the resident size before them, minus the bytes of the outputs.
+function envelopescan_bench (tool, side, density, repeats)
+  rand ("seed", 1);
+  if (density == 0)
+    bw = false (side); bw(round (side / 3), round (side / 2)) = true;
+  else
+    bw = rand (side) < density;
+  endif
+  if (strcmp (tool, "ours"))
+    image = double (bw); clear bw;
+    run = @() envelopescan (image);
+  else
+    pkg load image;
+    image = bw;
+    run = @() bwdist (image);
+  endif
+  best = Inf;
+  rss = status_kib ("VmRSS:");
+  reset_peak ();
+  for k = 1:repeats
+    clear D IDX;
+    t = tic; [D, IDX] = run (); best = min (best, toc (t));
+  endfor
+  peak = status_kib ("VmHWM:");
+  w = whos ("D", "IDX");
+  extra = (peak - rss) * 1024 - sum ([w.bytes]);
+  printf ("%s %d %g %.3f %.3f\n", tool, side, density, best / side^2 * 1e9, extra / side^2);
+endfunction
+
+function reset_peak ()
+  ## writing 5 to clear_refs resets VmHWM to the current resident size
+  fid = fopen ("/proc/self/clear_refs", "w");
+  if (fid >= 0), fprintf (fid, "5"); fclose (fid); endif
+endfunction
+
+function kib = status_kib (field)
+  text = fileread ("/proc/self/status");
+  k = strfind (text, field);
+  kib = sscanf (text(k + numel (field):end), "%d", 1);
+endfunction
