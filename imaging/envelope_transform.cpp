@@ -37,7 +37,9 @@ constexpr std::int64_t kNoneBelow = std::int64_t{1} << 62;
 std::size_t checked_count(std::int64_t a, std::int64_t b) {
   if (a < 0 || b < 0) throw std::bad_alloc();
   const auto ua = static_cast<std::uint64_t>(a), ub = static_cast<std::uint64_t>(b);
-  constexpr std::uint64_t limit = std::numeric_limits<std::size_t>::max() / 16;
+  // 2^44 elements (128 TiB of doubles) is beyond any address space in use:
+  // refuse at once rather than asking the allocator.
+  constexpr std::uint64_t limit = std::uint64_t{1} << 44;
   if (ua != 0 && ub > limit / ua) throw std::bad_alloc();
   return static_cast<std::size_t>(ua * ub);
 }
