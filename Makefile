@@ -31,3 +31,9 @@ bench:
 
 clean:
 	rm -rf $(BUILD)
+
+# The Octave package hullkit-<version>.tar.gz in this folder
+# (pkg install hullkit-<version>.tar.gz; then pkg load hullkit).
+.PHONY: dist
+dist:
+	tools/make_dist.sh .

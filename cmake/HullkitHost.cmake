@@ -78,3 +78,16 @@ function(hullkit_add_module name)
     add_dependencies(${name} ${name}_help)
   endif()
 endfunction()
+
+# The overview (help hullkit in both hosts, and MATLAB's Contents.m) lands
+# beside the modules as well.
+if(HULLKIT_HOST)
+  set(overview_files "")
+  foreach(file hullkit.m Contents.m)
+    add_custom_command(OUTPUT "${HULLKIT_MODULE_DIR}/${file}"
+      COMMAND ${CMAKE_COMMAND} -E copy "${HULLKIT_HELP_DIR}/${file}" "${HULLKIT_MODULE_DIR}/${file}"
+      DEPENDS "${HULLKIT_HELP_DIR}/${file}" COMMENT "Help file ${file}")
+    list(APPEND overview_files "${HULLKIT_MODULE_DIR}/${file}")
+  endforeach()
+  add_custom_target(hullkit_overview_help ALL DEPENDS ${overview_files})
+endif()

@@ -1,0 +1,15 @@
+% hullkit: exact geometric queries and distance transforms (MEX modules)
+%
+% Capsules (the convex hull of two spheres)
+%   capsulesnap  - Project a 3-D point onto a capsule and name the feature hit.
+%   capsulegap   - Signed distances of many points to a capsule, any dimension.
+%
+% Slabs (the convex hull of three spheres) and triangles
+%   slabgap      - Signed distances of 3-D points to a slab.
+%   facetsnap    - Closest point of a filled triangle and the feature it lies on.
+%
+% Images
+%   envelopescan - Exact Euclidean distance transform with nearest-feature indices.
+%
+% Overview
+%   hullkit      - This list.

@@ -1,0 +1,27 @@
+function hullkit ()
+% hullkit: exact geometric queries and distance transforms for MATLAB and
+% GNU Octave, as compiled MEX modules.
+%
+% Capsules (the convex hull of two spheres)
+%   capsulesnap  - project a 3-D point onto a capsule: feature hit (vertex
+%                  indices), surface point, skeleton point, inside flag
+%   capsulegap   - signed distances of many points to a capsule in any
+%                  dimension, negative inside
+%
+% Slabs (the convex hull of three spheres) and triangles
+%   slabgap      - signed distances of 3-D points to a slab
+%   facetsnap    - closest point of a filled triangle to a 3-D point, with
+%                  the vertex indices of the face, edge or corner it lies on
+%
+% Images
+%   envelopescan - exact Euclidean distance transform of a 2-D image, with
+%                  the linear index of the nearest feature pixel
+%
+% "help <module>" prints its syntax, inputs and outputs with their shapes,
+% its conventions and an example. Build the modules with CMake (make), with
+% build_hullkit inside MATLAB or Octave, or install the Octave package
+% (pkg install hullkit-<version>.tar.gz, then pkg load hullkit).
+%
+% Calling hullkit prints this list.
+  help ("hullkit");
+end
