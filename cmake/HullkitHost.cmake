@@ -27,7 +27,12 @@ else()
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(EXISTS "${HULLKIT_OCTAVE_INCLUDE_DIR}/mex.h")
       set(HULLKIT_HOST "Octave")
-      message(STATUS "hullkit: MATLAB not found; building MEX files for Octave "
+      if(HULLKIT_PREFER_OCTAVE)
+        set(reason "HULLKIT_PREFER_OCTAVE is set")
+      else()
+        set(reason "MATLAB not found")
+      endif()
+      message(STATUS "hullkit: ${reason}; building MEX files for Octave "
                      "(${HULLKIT_OCTAVE_INCLUDE_DIR})")
     endif()
   endif()
@@ -49,8 +54,11 @@ if(HULLKIT_HOST STREQUAL "Octave")
   # which is the default of both hosts' C API.
 elseif(HULLKIT_HOST STREQUAL "MATLAB")
   add_library(hullkit_host_api INTERFACE)
+  # host/ is compiled outside matlab_add_mex: give it the same view of the
+  # headers as the modules (a MEX file, the classic separate-complex API).
   target_include_directories(hullkit_host_api SYSTEM INTERFACE "${Matlab_INCLUDE_DIRS}")
-  target_compile_definitions(hullkit_host_api INTERFACE MATLAB_DEFAULT_RELEASE=R2017b)
+  target_compile_definitions(hullkit_host_api INTERFACE
+                             MATLAB_MEX_FILE MATLAB_DEFAULT_RELEASE=R2017b)
 endif()
 
 # hullkit_add_module(<name> SOURCES <files...> LINK <targets...>)
@@ -59,7 +67,10 @@ endif()
 function(hullkit_add_module name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   if(HULLKIT_HOST STREQUAL "MATLAB")
-    matlab_add_mex(NAME ${name} SRC ${ARG_SOURCES} LINK_TO ${ARG_LINK} hullkit_host_api)
+    # MODULE: a loadable file, whose output folder is LIBRARY_OUTPUT_DIRECTORY
+    # on every platform; the name and extension (mexext) come from FindMatlab.
+    matlab_add_mex(NAME ${name} MODULE SRC ${ARG_SOURCES}
+                   LINK_TO ${ARG_LINK} hullkit_host_api R2017b)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${HULLKIT_MODULE_DIR}")
   else()
     add_library(${name} MODULE ${ARG_SOURCES})
