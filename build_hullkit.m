@@ -27,11 +27,11 @@ function folder = build_hullkit (folder)
   modules = {'capsulesnap', 'geometry'; 'capsulegap', 'geometry'; ...
              'slabgap', 'geometry'; 'facetsnap', 'geometry'; ...
              'envelopescan', 'imaging'};
-  % Flags beyond the common ones, per source file. The batch loop is
-  % written for the vectoriser; the math flags change no value (errno is
-  % never read, no floating-point trap is enabled).
-  file_flags = {fullfile('geometry', 'capsule_distance_batch.cpp'), ...
-                '-O3 -fopenmp-simd -fno-math-errno -fno-trapping-math'};
+  % Flags beyond the common ones for the batch loops (geometry/*_batch.cpp,
+  % the files geometry/CMakeLists.txt gives them): written for the
+  % vectoriser; the math flags change no value (errno is never read, no
+  % floating-point trap is enabled).
+  batch_flags = '-O3 -fopenmp-simd -fno-math-errno -fno-trapping-math';
 
   objects_root = tempname ();
   mkdir (objects_root);
@@ -56,9 +56,8 @@ function folder = build_hullkit (folder)
     for i = 1:numel (sources)
       source = fullfile (name, sources(i).name);
       extra = '';
-      row = find (strcmp (file_flags(:, 1), source));
-      if (~ isempty (row))
-        extra = file_flags{row, 2};
+      if (strcmp (name, 'geometry') && ~ isempty (regexp (sources(i).name, '_batch\.cpp$', 'once')))
+        extra = batch_flags;
       end
       [~, stem] = fileparts (sources(i).name);
       if (is_octave)
