@@ -1,39 +1,35 @@
-## -*- texinfo -*-
-## @deftypefn  {} {@var{distance} =} envelopescan (@var{image})
-## @deftypefnx {} {[@var{distance}, @var{nearest_index}] =} envelopescan (@var{image})
-## Exact Euclidean distance transform of a 2-D image.
-##
-## The feature pixels of @var{image} are those of value at least 0.5, and
-## NaN and Inf pixels; -Inf pixels and values below 0.5 are background.
-## @var{image} must be a real, full, 2-D double matrix (MxN).
-##
-## Outputs:
-## @itemize
-## @item @var{distance}: MxN, the Euclidean distance, in pixels, of every
-## pixel to the nearest feature pixel (0 on a feature pixel).
-## @item @var{nearest_index}: MxN, computed only when exactly two outputs
-## are requested: the 0-based column-major linear index r + M*c of that
-## nearest feature pixel (row r and column c counted from 0).  Add 1 to
-## index an array with it.  Among equally near feature pixels the one of
-## the smallest index is given.
-## @end itemize
-##
-## An image without any feature pixel gives 1.3407807929942596e154 (the
-## square root of realmax) at every pixel, and as indices the corners: row
-## 0 for the first row and M-1 for the others, column 0 for the first
-## column and N-1 for the others.  An image with no rows or no columns
-## gives empty outputs of its size.
-##
-## Example:
-## @example
-## [d, i] = envelopescan ([0 0 1; 0 0 0])
-## @result{} d = [2 1 0; 2.2361 1.4142 1]
-## @result{} i = [4 4 4; 4 4 4]
-## @end example
-## @end deftypefn
-
-function varargout = envelopescan (varargin)
-  error ("hullkit:notBuilt",
-         "envelopescan: the compiled module envelopescan.%s is not built or not on the path; build hullkit (make, or build_hullkit) and add its module folder with addpath",
-         mexext ());
-endfunction
+function varargout = envelopescan(varargin)
+%ENVELOPESCAN Exact Euclidean distance transform of a 2-D image.
+%   DISTANCE = ENVELOPESCAN(IMAGE)
+%   [DISTANCE, NEAREST_INDEX] = ENVELOPESCAN(IMAGE)
+%
+%   The feature pixels of IMAGE are those of value at least 0.5, and NaN and
+%   Inf pixels; -Inf pixels and values below 0.5 are background. IMAGE must
+%   be a real, full, 2-D double matrix (MxN).
+%
+%   Outputs
+%     DISTANCE       MxN, the Euclidean distance, in pixels, of every pixel
+%                    to the nearest feature pixel (0 on a feature pixel).
+%     NEAREST_INDEX  MxN, computed only when exactly two outputs are
+%                    requested: the 0-based column-major linear index
+%                    r + M*c of that nearest feature pixel (row r and column
+%                    c counted from 0). Add 1 to index an array with it.
+%                    Among equally near feature pixels the one of the
+%                    smallest index is given.
+%
+%   An image without any feature pixel gives 1.3407807929942596e154 (the
+%   square root of realmax) at every pixel, and as indices the corners: row
+%   0 for the first row and M-1 for the others, column 0 for the first column
+%   and N-1 for the others. An image with no rows or no columns gives empty
+%   outputs of its size.
+%
+%   Example
+%     [d, i] = envelopescan([0 0 1; 0 0 0])
+%     % d = [2 1 0; 2.2361 1.4142 1], i = [4 4 4; 4 4 4]
+%
+%   See also HULLKIT.
+error('hullkit:notBuilt', ...
+      ['envelopescan: the compiled module envelopescan.%s is not built or not on ' ...
+       'the path; build hullkit (make, or build_hullkit) and add its module ' ...
+       'folder with addpath'], mexext());
+end
