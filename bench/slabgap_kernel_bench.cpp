@@ -1,6 +1,8 @@
 // The slab distance kernel alone over N points, the floor for the slabgap
 // module. Uses the slab and points of slabgap_bench.m (unequal radii, true
-// tangent triangles, points around the slab). Prints "N ns_per_point".
+// tangent triangles, points around the slab). Prints
+// "N batch_ns_per_point single_point_ns_per_point": the batch kernel the
+// module calls, and the single-point kernel in a loop for comparison.
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "geometry/slab_distance_batch.h"
 #include "geometry/slab_projection.h"
 
 using namespace hullkit;
@@ -29,19 +32,29 @@ int main() {
     std::vector<double> points(3 * count), out(count);
     for (double& x : points) x = coordinate(random);
     const int repeats = count < 100000 ? 2000 : (count < 1000000 ? 20 : 5);
-    double best = 1e300;
-    for (int r = 0; r < repeats; ++r) {
-      const auto start = std::chrono::steady_clock::now();
+    auto best_of = [&](auto&& run) {
+      double best = 1e300;
+      for (int r = 0; r < repeats; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const auto stop = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::nano>(stop - start).count() / count);
+      }
+      return best;
+    };
+    const double batch = best_of([&] {
+      const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
+      slab_signed_distances(slab, points.data(), count, out.data());
+    });
+    const double single = best_of([&] {
       const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
       for (std::size_t i = 0; i < count; ++i) {
         const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
         out[i] = slab_signed_distance(slab, p);
       }
-      const auto stop = std::chrono::steady_clock::now();
-      best = std::min(best, std::chrono::duration<double, std::nano>(stop - start).count() / count);
-    }
+    });
     volatile double sink = out[count / 2];
     (void)sink;
-    std::printf("%zu %.3f\n", count, best);
+    std::printf("%zu %.3f %.3f\n", count, batch, single);
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "geometry/slab_distance_batch.h"
 #include "geometry/slab_projection.h"
 #include "host/arguments.h"
 #include "host/gateway.h"
@@ -37,9 +38,6 @@ void mexFunction(int output_count, mxArray* outputs[], int input_count, const mx
 
     const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
     double* distances = host::create_column(outputs[0], n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const Vec3 p = {points[3 * i], points[3 * i + 1], points[3 * i + 2]};
-      distances[i] = slab_signed_distance(slab, p);
-    }
+    slab_signed_distances(slab, points, n, distances);
   });
 }

@@ -1,0 +1,23 @@
+#pragma once
+// Signed distances of many points to one prepared Slab.
+
+#include <cstddef>
+
+#include "geometry/slab_projection.h"
+
+namespace hullkit {
+
+// out[i] = slab_signed_distance(slab, p_i) for i = 0 … n − 1, bit for bit
+// (NaN where it gives NaN, the same sign of zero), where p_i is the column
+// (points[3i], points[3i + 1], points[3i + 2]) of a 3 × n column-major
+// matrix. Blocks of points first run through a branch-free form of the same
+// arithmetic that the compiler can evaluate several points at a time: the
+// face tests and all three edge projections, then the decisions between them
+// by selects. The one rule that needs a further projection (two or more
+// containing edges when no face answers) is left to the single-point kernel,
+// in a scalar pass over the few points of the block that need it. Allocates
+// nothing; `out` must not overlap `points`.
+void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,
+                           double* out);
+
+}  // namespace hullkit

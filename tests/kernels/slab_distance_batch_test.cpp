@@ -1,0 +1,237 @@
+// The batch form of the Slab signed distance against the single-point
+// kernel, bit for bit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/slab_distance_batch.h"
+#include "geometry/slab_projection.h"
+
+namespace hullkit {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+Vec3 add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 scale(double k, const Vec3& a) { return {k * a.x, k * a.y, k * a.z}; }
+Vec3 unit(const Vec3& a) { return scale(1 / std::sqrt(dot(a, a)), a); }
+
+struct Slab {
+  Vec3 c[3];
+  double r[3];
+  Vec3 f[3], g[3];
+};
+
+SlabGeometry prepare(const Slab& k) {
+  return prepare_slab(k.c[0], k.c[1], k.c[2], k.r[0], k.r[1], k.r[2], k.f[0], k.f[1], k.f[2],
+                      k.g[0], k.g[1], k.g[2]);
+}
+
+// The two unit normals n with n·c_i + r_i equal for all three spheres: the
+// planes of the true tangent triangles. False when there are none.
+bool tangent_normals(const Vec3 c[3], const double r[3], Vec3 n[2]) {
+  const Vec3 a = c[0] - c[1], b = c[0] - c[2];
+  const double alpha = r[1] - r[0], beta = r[2] - r[0];  // n·a = α, n·b = β
+  const double aa = dot(a, a), ab = dot(a, b), bb = dot(b, b), det = aa * bb - ab * ab;
+  const double x = (alpha * bb - beta * ab) / det, y = (beta * aa - alpha * ab) / det;
+  const Vec3 n0 = add(scale(x, a), scale(y, b));
+  const double rest = 1 - dot(n0, n0);
+  if (!(rest > 1e-6)) return false;
+  const Vec3 m = unit(cross(a, b));
+  n[0] = add(n0, scale(std::sqrt(rest), m));
+  n[1] = add(n0, scale(-std::sqrt(rest), m));
+  return true;
+}
+
+// Runs the batch over `points` and compares every entry with
+// slab_signed_distance: the same bits, or NaN for NaN. Counts the features
+// that answered, so that a caller can check its points reach them all.
+void expect_batch_equals_single(const Slab& k, const std::vector<Vec3>& points,
+                                const std::string& what, int features[5] = nullptr) {
+  const SlabGeometry slab = prepare(k);
+  std::vector<double> coordinates;
+  for (const Vec3& p : points) coordinates.insert(coordinates.end(), {p.x, p.y, p.z});
+  // A sentinel after the end catches a write past n.
+  std::vector<double> batch(points.size() + 1, 12345.0);
+  slab_signed_distances(slab, coordinates.data(), points.size(), batch.data());
+  EXPECT_EQ(12345.0, batch.back()) << what << ": written past the end";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Vec3& p = points[i];
+    const double single = slab_signed_distance(slab, p);
+    if (features != nullptr) {
+      Vec3 s, t;
+      ++features[static_cast<int>(project_onto_slab(slab, p, s, t))];
+    }
+    if (std::isnan(single)) {
+      EXPECT_TRUE(std::isnan(batch[i])) << what << ", point " << i << ": " << batch[i];
+    } else {
+      EXPECT_EQ(0, std::memcmp(&single, &batch[i], sizeof single))
+          << what << ", point " << i << " (" << p.x << ", " << p.y << ", " << p.z
+          << "): single " << single << ", batch " << batch[i];
+    }
+  }
+}
+
+// Points around a Slab: random ones near and far, and planted ones where the
+// rules meet: centres and axis points (their own skeleton points), tangent
+// points, feet on the faces, points straight beyond faces and corners,
+// points on the centres' plane (where the face distances tie), and NaN and
+// infinite coordinates.
+std::vector<Vec3> query_points(const Slab& k, std::mt19937_64& rng, const Vec3* normals) {
+  std::uniform_real_distribution<double> coordinate(-2, 2), unit_interval(0, 1);
+  std::vector<Vec3> points;
+  for (int q = 0; q < 150; ++q) {
+    const double w1 = unit_interval(rng), w2 = unit_interval(rng) * (1 - w1);
+    const Vec3 inner =
+        add(add(scale(1 - w1 - w2, k.c[0]), scale(w1, k.c[1])), scale(w2, k.c[2]));
+    points.push_back(inner);  // on the centres' plane
+    points.push_back(add(inner, {coordinate(rng) * 0.8, coordinate(rng) * 0.8,
+                                 coordinate(rng) * 0.8}));
+    points.push_back({coordinate(rng) * 1.8, coordinate(rng) * 1.8, coordinate(rng) * 1.8});
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    points.push_back(k.c[i]);                                   // centre
+    points.push_back(scale(0.5, add(k.c[i], k.c[j])));          // middle of an axis
+    points.push_back(add(scale(0.2, k.c[i]), scale(0.8, k.c[j])));  // on an axis
+    points.push_back(add(scale(1.5, k.c[j]), scale(-0.5, k.c[i])));  // on an axis, beyond
+    points.push_back(k.f[i]);                                   // tangent points
+    points.push_back(k.g[i]);
+    points.push_back(scale(0.5, add(k.f[i], k.f[j])));          // on a face's edge
+    if (normals != nullptr) {
+      points.push_back(add(k.g[i], scale(0.7, normals[1])));    // beyond a corner
+      points.push_back(add(k.f[i], scale(-0.3, normals[0])));   // inside, under a corner
+    }
+  }
+  const Vec3 middle_f = scale(1.0 / 3, add(add(k.f[0], k.f[1]), k.f[2]));
+  points.push_back(middle_f);                                   // on a face
+  if (normals != nullptr) points.push_back(add(middle_f, scale(2.0, normals[0])));
+  for (const Vec3& p : {Vec3{kNaN, 0, 0}, Vec3{0, kNaN, 0}, Vec3{0, 0, kNaN},
+                        Vec3{kInf, 0, 0}, Vec3{0, -kInf, 0}, Vec3{0, 0, kInf},
+                        Vec3{kInf, kInf, kInf}, Vec3{kNaN, kInf, 1}}) {
+    points.push_back(p);
+  }
+  return points;
+}
+
+// Random Slabs with their true tangent triangles, equal and unequal radii;
+// enough points for several blocks, with a count that is no multiple of a
+// vector width.
+TEST(SlabDistanceBatch, EqualsTheSinglePointKernelOnRandomSlabs) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> coordinate(-2, 2), radius(0.1, 1.2);
+  int features[5] = {0, 0, 0, 0, 0};
+  for (int slabs = 0; slabs < 200;) {
+    Slab k;
+    for (Vec3& c : k.c) c = {coordinate(rng), coordinate(rng), coordinate(rng)};
+    for (double& r : k.r) r = radius(rng);
+    if (slabs % 4 == 0) k.r[1] = k.r[2] = k.r[0];
+    Vec3 n[2];
+    if (!tangent_normals(k.c, k.r, n)) continue;
+    for (int i = 0; i < 3; ++i) {
+      k.f[i] = add(k.c[i], scale(k.r[i], n[0]));
+      k.g[i] = add(k.c[i], scale(k.r[i], n[1]));
+    }
+    ++slabs;
+    expect_batch_equals_single(k, query_points(k, rng, n), "slab " + std::to_string(slabs),
+                               features);
+  }
+  // Every rule of the Slab was reached, the rare far face included.
+  for (int feature = 0; feature < 5; ++feature) {
+    EXPECT_GT(features[feature], 0) << "feature " << feature << " never answered";
+  }
+}
+
+// Slabs whose rules meet ties and IEEE special cases: NaN normals, zero
+// axes, NaN shifts, an internally tangent pair.
+TEST(SlabDistanceBatch, EqualsTheSinglePointKernelOnDegenerateSlabs) {
+  auto flat = [](Vec3 c1, Vec3 c2, Vec3 c3, double r1, double r2, double r3) {
+    const Vec3 c[3] = {c1, c2, c3};
+    const double r[3] = {r1, r2, r3};
+    Slab k;
+    for (int i = 0; i < 3; ++i) {
+      k.c[i] = c[i];
+      k.r[i] = r[i];
+      k.f[i] = add(c[i], {0, 0, r[i]});
+      k.g[i] = add(c[i], {0, 0, -r[i]});
+    }
+    return k;
+  };
+  struct Case {
+    const char* name;
+    Slab slab;
+  };
+  Slab thin = flat({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, 1, 1, 1);
+  thin.f[2] = {0, 2, 1};  // a face a point can project into
+  thin.g[2] = {0, 2, -1};
+  Slab shrunk = flat({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, 1, 1, 1);
+  for (int i = 0; i < 3; ++i) {  // small faces: the edges answer around them
+    shrunk.f[i] = {0.5 + 0.1 * (i == 1), 0.5 + 0.1 * (i == 2), 1};
+    shrunk.g[i] = {0.5 + 0.1 * (i == 1), 0.5 + 0.1 * (i == 2), -1};
+  }
+  // Equal radii and a smaller second face: on the centres' plane the face
+  // distances tie while only the first triangle holds the projection.
+  Slab smaller_second = flat({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, 1, 1, 1);
+  for (int i = 0; i < 3; ++i) {
+    smaller_second.g[i] = {0.5 + 0.1 * (i == 1), 0.5 + 0.1 * (i == 2), -1};
+  }
+  const Case cases[] = {
+      {"face distances tie, only the first triangle holds p", smaller_second},
+      {"collinear centres", flat({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, 1, 0.5, 0.7)},
+      {"collinear centres, a face to project into", thin},
+      {"two coincident centres", flat({0, 0, 0}, {0, 0, 0}, {2, 1, 0}, 1, 0.5, 0.7)},
+      {"all centres coincident", flat({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 1, 1, 1)},
+      {"a sphere strictly inside another", flat({0, 0, 0}, {0.2, 0, 0}, {3, 1, 0}, 1, 0.3, 0.5)},
+      {"internally tangent spheres", flat({0, 0, 0}, {0.5, 0, 0}, {3, 1, 0}, 1, 0.5, 0.4)},
+      {"faces smaller than the Slab", shrunk},
+      {"zero radii", flat({0, 0, 0}, {2, 0, 0}, {0, 2, 0}, 0, 0, 0)},
+      {"NaN radius", flat({0, 0, 0}, {2, 0, 0}, {0, 2, 0}, kNaN, 0.5, 0.5)},
+  };
+  std::mt19937_64 rng(5);
+  for (const Case& c : cases) {
+    expect_batch_equals_single(c.slab, query_points(c.slab, rng, nullptr), c.name);
+    // The same spheres with tiny faces far away: the edges answer everywhere.
+    Slab edges_only = c.slab;
+    for (int i = 0; i < 3; ++i) {
+      edges_only.f[i] = {9 + 0.01 * (i == 1), 9 + 0.01 * (i == 2), 9};
+      edges_only.g[i] = {9 + 0.01 * (i == 1), 9 + 0.01 * (i == 2), -9};
+    }
+    expect_batch_equals_single(edges_only, query_points(edges_only, rng, nullptr),
+                               std::string(c.name) + ", edges only");
+  }
+}
+
+// Points exactly on an edge Capsule's boundary (|t − s| = |p − s|, which
+// counts as contained) and exactly on a face, where the rules change.
+TEST(SlabDistanceBatch, EqualsTheSinglePointKernelOnExactBoundaries) {
+  Slab k;
+  const Vec3 c[3] = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
+  for (int i = 0; i < 3; ++i) {
+    k.c[i] = c[i];
+    k.r[i] = 1;
+    k.f[i] = add(c[i], {0, 0, 1});
+    k.g[i] = add(c[i], {0, 0, -1});
+  }
+  expect_batch_equals_single(k, {{2, -1, 0}, {5, 0, 0}, {0, 5, 0}, {-1, 0, 0}, {0, -1, 0},
+                                 {-1, 2, 0}, {4, 0, 1}, {0, 0, -1}, {2, 0, 1}, {1, 1, 1},
+                                 {3, -1, 0}, {4, -1, 0}, {4, 1, 0}},
+                             "reference Slab");
+}
+
+TEST(SlabDistanceBatch, NoPointsWritesNothing) {
+  const Slab k = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {1, 1, 1},
+                  {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, {{0, 0, -1}, {1, 0, -1}, {0, 1, -1}}};
+  double out = 7;
+  slab_signed_distances(prepare(k), nullptr, 0, &out);
+  EXPECT_EQ(7, out);
+}
+
+}  // namespace
+}  // namespace hullkit
