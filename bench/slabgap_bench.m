@@ -1,7 +1,8 @@
 function slabgap_bench (kernel_file)
   % slabgap against the vectorized Octave distance and the kernel alone
-  % (figures read from kernel_file, "N ns" lines), and facetsnap's call
-  % against a trivial MEX function that returns its input.
+  % (figures read from kernel_file, "N ns ..." lines), and facetsnap's call
+  % against a trivial MEX function that returns its input and one that takes
+  % facetsnap's seven inputs and gives its two outputs without any work.
   c = [0 3 0.5; 0 0.5 2.5; 0 0.3 -0.2]; r = [1; 0.4; 0.6];
   a = c(:, 1) - c(:, 2); b = c(:, 1) - c(:, 3);
   n0 = [a b] * ([a b]' * [a b] \ [r(2) - r(1); r(3) - r(1)]);
@@ -29,15 +30,17 @@ function slabgap_bench (kernel_file)
   printf ("\nfacetsnap, microseconds per call from an Octave loop\n");
   A = [0; 0; 0]; B = [1; 0; 0]; C = [0; 1; 0]; p = [0.3; 0.2; 1];
   calls = 20000;
-  snap = inf; trivial = inf;
+  snap = inf; trivial = inf; seven = inf;
   for round_ = 1:5
     tic; for j = 1:calls, [q, k] = facetsnap (A, B, C, p, 10, 20, 30); endfor
     snap = min (snap, toc / calls * 1e6);
     tic; for j = 1:calls, q = identity_mex (p); endfor
     trivial = min (trivial, toc / calls * 1e6);
+    tic; for j = 1:calls, [q, k] = seven_inputs_mex (A, B, C, p, 10, 20, 30); endfor
+    seven = min (seven, toc / calls * 1e6);
   endfor
-  printf ("%12s %14s %8s\n", "facetsnap", "identity_mex", "ratio");
-  printf ("%12.2f %14.2f %7.2fx\n", snap, trivial, snap / trivial);
+  printf ("%12s %14s %8s %18s %8s\n", "facetsnap", "identity_mex", "ratio", "seven_inputs_mex", "ratio");
+  printf ("%12.2f %14.2f %7.2fx %18.2f %7.2fx\n", snap, trivial, snap / trivial, seven, snap / seven);
 endfunction
 
 function t = best_time (f, repeats)
