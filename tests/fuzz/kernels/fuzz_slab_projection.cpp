@@ -1,0 +1,170 @@
+// project_onto_slab and slab_signed_distance. For every input: no undefined
+// behaviour. For finite Slabs whose tangent triangles the harness computes
+// itself (the planes n·x = e with n·c_i + r_i = e, |n| = 1): an edge answer
+// puts the surface point at the edge Capsule's local radius from a skeleton
+// point on that edge, a face answer puts it on that face's plane within its
+// triangle, and the sign and the outside distance agree with the
+// union-of-balls view of the hull; a point inside is at least that deep.
+
+#include <array>
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "geometry/slab_projection.h"
+
+using namespace hullkit;
+using namespace hullkit::fuzz;
+
+namespace {
+
+struct TangentPlanes {
+  Vec3 n[2];  // unit normals, one per face
+};
+
+// The two planes tangent to all three spheres, with the spheres on the side
+// n·x <= e; false when they do not exist (with a margin).
+bool tangent_planes(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
+                    double r3, TangentPlanes& out) {
+  const Vec3 a = c2 - c1, b = c3 - c1;
+  const Vec3 m = cross(a, b);
+  const double mm = dot(m, m);
+  if (!(mm > 1e-2 * dot(a, a) * dot(b, b))) return false;  // far from collinear
+  // In-plane part x·a + y·b from n·a = r1 − r2 and n·b = r1 − r3.
+  const double aa = dot(a, a), ab = dot(a, b), bb = dot(b, b);
+  const double det = aa * bb - ab * ab;
+  const double x = ((r1 - r2) * bb - (r1 - r3) * ab) / det;
+  const double y = ((r1 - r3) * aa - (r1 - r2) * ab) / det;
+  const Vec3 in_plane = plus(times(x, a), times(y, b));
+  const double rest = 1 - dot(in_plane, in_plane);
+  if (!(rest > 0.05)) return false;  // the planes would be nearly parallel to the centres' normal
+  const Vec3 unit_m = times(1 / std::sqrt(mm), m);
+  out.n[0] = plus(in_plane, times(std::sqrt(rest), unit_m));
+  out.n[1] = plus(in_plane, times(-std::sqrt(rest), unit_m));
+  return true;
+}
+
+// Distance of x from segment ab and the segment parameter of its foot.
+double segment_distance(const Vec3& a, const Vec3& b, const Vec3& x, double& t) {
+  const Vec3 u = b - a;
+  t = std::clamp(dot(x - a, u) / dot(u, u), 0.0, 1.0);
+  return point_distance(x, plus(a, times(t, u)));
+}
+
+// Whether x lies in triangle (a, b, c) up to tol (barycentric weights).
+bool in_triangle(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& x, double tol) {
+  const Vec3 e1 = b - a, e2 = c - a, w = x - a;
+  const double d11 = dot(e1, e1), d12 = dot(e1, e2), d22 = dot(e2, e2);
+  const double det = d11 * d22 - d12 * d12;
+  const double u = (dot(w, e1) * d22 - dot(w, e2) * d12) / det;
+  const double v = (dot(w, e2) * d11 - dot(w, e1) * d12) / det;
+  return u >= -tol && v >= -tol && u + v <= 1 + tol;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const bool arbitrary = in.ConsumeBool();
+  Vec3 c[3], f[3], g[3], p;
+  double r[3];
+  TangentPlanes planes{};
+  if (arbitrary) {
+    for (Vec3& x : c) x = any_point(in);
+    for (double& x : r) x = any_double(in);
+    for (Vec3& x : f) x = any_point(in);
+    for (Vec3& x : g) x = any_point(in);
+    p = any_point(in);
+  } else {
+    const bool coarse = in.ConsumeBool();
+    for (Vec3& x : c) x = grid_point(in, coarse);
+    // Known open fault (SlabFuzzFinding.DISABLED_ZeroRadiusCornerFarFace): a
+    // sphere of radius 0 has its centre on both tangent planes, which turns
+    // the farther-face rule off; such Slabs are left out for now.
+    for (double& x : r) x = in.ConsumeIntegralInRange<int>(kKnownOpenFaults ? 1 : 0, 400) / 100.0;
+    if (!tangent_planes(c[0], c[1], c[2], r[0], r[1], r[2], planes)) return 0;
+    for (int i = 0; i < 3; ++i) {
+      f[i] = plus(c[i], times(r[i], planes.n[0]));
+      g[i] = plus(c[i], times(r[i], planes.n[1]));
+    }
+    const int where = in.ConsumeIntegralInRange<int>(0, 3);
+    if (where == 0) {
+      // On an edge's axis, a centre included.
+      const int edge = in.ConsumeIntegralInRange<int>(0, 2);
+      const Vec3& a = c[edge == 1 ? 1 : 0];
+      const Vec3& b = c[edge == 0 ? 1 : 2];
+      p = plus(a, times(in.ConsumeIntegralInRange<int>(-4, 12) / 8.0, b - a));
+    } else if (where == 1) {
+      // In the centres' plane.
+      const double u = in.ConsumeIntegralInRange<int>(-8, 16) / 8.0;
+      const double v = in.ConsumeIntegralInRange<int>(-8, 16) / 8.0;
+      p = plus(c[0], plus(times(u, c[1] - c[0]), times(v, c[2] - c[0])));
+    } else {
+      p = grid_point(in, coarse);
+    }
+  }
+
+  describe_input = [&] {
+    for (int i = 0; i < 3; ++i) print_point("c", c[i]);
+    std::fprintf(stderr, "  r = %.17g, %.17g, %.17g\n", r[0], r[1], r[2]);
+    for (int i = 0; i < 3; ++i) print_point("f", f[i]);
+    for (int i = 0; i < 3; ++i) print_point("g", g[i]);
+    print_point("p", p);
+  };
+  Vec3 s{}, t{};
+  const SlabFeature feature =
+      project_onto_slab(c[0], c[1], c[2], r[0], r[1], r[2], f[0], f[1], f[2], g[0], g[1], g[2],
+                        p, s, t);
+  const double distance = slab_signed_distance(c[0], c[1], c[2], r[0], r[1], r[2], f[0], f[1],
+                                               f[2], g[0], g[1], g[2], p);
+  if (arbitrary) return 0;
+
+  // Well-formed: no sphere inside another, with a margin.
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    if (!(point_distance(c[i], c[j]) > std::fabs(r[i] - r[j]) + 0.05)) return 0;
+  }
+  double scale = 1;
+  for (int i = 0; i < 3; ++i) {
+    scale = std::max({scale, 1 + r[i], 1 + std::fabs(c[i].x), 1 + std::fabs(c[i].y),
+                      1 + std::fabs(c[i].z)});
+  }
+  scale = std::max({scale, 1 + std::fabs(p.x), 1 + std::fabs(p.y), 1 + std::fabs(p.z)});
+  const double tol = 1e-7 * scale;
+
+  check(!std::isnan(distance), "no NaN for a well-formed Slab", distance, 0);
+  const double here = point_distance(p, t);
+  check(std::fabs(std::fabs(distance) - here) <= tol, "|distance| is |p − t|", distance, here);
+  switch (feature) {
+    case SlabFeature::near_face:
+    case SlabFeature::far_face: {
+      // t lies on one of the two tangent planes, within its triangle.
+      bool on_face = false;
+      for (int k = 0; k < 2; ++k) {
+        const Vec3* tri = k == 0 ? f : g;
+        if (std::fabs(dot(planes.n[k], t - tri[0])) <= tol && in_triangle(tri[0], tri[1], tri[2], t, 1e-9))
+          on_face = true;
+      }
+      check(on_face, "a face answer lies in a tangent triangle");
+      break;
+    }
+    default: {
+      const int edge = feature == SlabFeature::edge1 ? 0 : feature == SlabFeature::edge2 ? 1 : 2;
+      const int i = edge == 1 ? 1 : 0, j = edge == 0 ? 1 : 2;
+      double tau;
+      check(segment_distance(c[i], c[j], s, tau) <= tol, "an edge's skeleton point on that edge");
+      const double local = r[i] + tau * (r[j] - r[i]);
+      check(std::fabs(point_distance(t, s) - local) <= tol, "surface point at the edge's radius",
+            point_distance(t, s), local);
+    }
+  }
+  const double gap = three_ball_union_gap(c[0], c[1], c[2], r[0], r[1], r[2], p);
+  const double oracle_tol = 1e-6 * scale;
+  if (gap > oracle_tol) {
+    check(std::fabs(distance - gap) <= oracle_tol, "outside distance of the hull", distance, gap);
+  } else if (gap < -oracle_tol) {
+    check(distance < 0, "a point inside the hull gets a negative distance", distance, gap);
+    check(-distance >= -gap - oracle_tol, "a point inside the hull is at least that deep",
+          distance, gap);
+  }
+  return 0;
+}
