@@ -1,0 +1,43 @@
+function out_of_memory (module_dir)
+  % envelopescan on an image whose outputs cannot be allocated: the process's
+  % address space is capped (prlimit on this very process) a little above
+  % what it uses with the image in memory. Each call must end in an error
+  % raised through the host, leave nothing allocated behind, and the session
+  % must go on: a small call afterwards gives the right answer. Prints
+  % "out of memory test done" last.
+  addpath (module_dir);
+  image = zeros (5000, 4000);  % 160 MB
+  image(1) = 1;
+  image_bytes = numel (image) * 8;
+  base = vm_bytes ();
+  % Half an output: even the first output cannot be had. One and a half
+  % outputs: the first can, the second (asked for with two outputs) cannot.
+  for room = [0.5 1.5]
+    limit = round (base + room * image_bytes);
+    [status, text] = system (sprintf ("prlimit --pid %d --as=%d:", getpid (), limit));
+    assert (status == 0, "prlimit failed: %s", text);
+    try
+      [distance, nearest] = envelopescan (image);
+      error ("out_of_memory:noError", "room %g: the call succeeded under the cap", room);
+    catch err
+      if (strcmp (err.identifier, "out_of_memory:noError"))
+        rethrow (err);
+      end
+      printf ("room %.1f outputs: %s: %s\n", room, err.identifier, err.message);
+      assert (! isempty (regexpi (err.message, "memory|allocat")), ...
+              "not an out-of-memory error: %s", err.message);
+    end
+    % What the failed call had allocated has been released.
+    assert (vm_bytes () < base + 0.25 * image_bytes, "%.0f MB left allocated", ...
+            (vm_bytes () - base) / 2^20);
+  end
+  [distance, nearest] = envelopescan ([0 1; 0 0]);
+  assert (distance, [1 0; sqrt(2) 1], 1e-15);
+  assert (nearest, [2 2; 2 2]);
+  printf ("out of memory test done\n");
+end
+
+function b = vm_bytes ()
+  status = fileread ("/proc/self/status");
+  b = 1024 * str2double (regexp (status, 'VmSize:\s*(\d+)', "tokens", "once"){1});
+end
