@@ -13,11 +13,58 @@ build:
 	cmake -S . -B $(BUILD) -DHULLKIT_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Every test: kernel suites and module tests through Octave.
+# Every test: kernel suites and module tests through Octave (with the short
+# argument fuzzing and the leak, out-of-memory and parallel-worker checks),
+# then the same modules built with sanitizers, then the kernel fuzzers.
 test:
 	@tools/ensure_packages.sh test
 	$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-kernel-fuzz
+
+# Modules and kernels built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (g++). Octave itself is not instrumented, so the sanitizer runtimes are
+# preloaded into every process ctest starts; Octave leaks at exit, hence no
+# leak detection. Valgrind, address-space caps and forked workers do not mix
+# with the sanitizers: those checks run in the plain build only.
+ASAN_BUILD ?= build-asan
+SANITIZER_ENV = LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
+  ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+.PHONY: test-asan test-kernel-fuzz fuzz
+test-asan:
+	@tools/ensure_packages.sh test
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=g++ -DHULLKIT_SANITIZE=ON \
+	  -DHULLKIT_WERROR=ON -DHULLKIT_BUILD_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) \
+	  -LE "leak|oom|parallel" -E "^package\."
+
+# libFuzzer harnesses of the kernels (clang), HULLKIT_FUZZ_SECONDS each.
+FUZZ_BUILD ?= build-fuzz
+KERNEL_FUZZ_SECONDS ?= 20
+test-kernel-fuzz:
+	@tools/ensure_packages.sh test
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DHULLKIT_FUZZ=ON \
+	  -DHULLKIT_BUILD_MEX=OFF -DHULLKIT_BUILD_BENCH=OFF -DHULLKIT_FUZZ_SECONDS=$(KERNEL_FUZZ_SECONDS)
+	cmake --build $(FUZZ_BUILD) --target hullkit_kernel_fuzzers -j $(JOBS)
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS) -L fuzz
+
+# The long runs: 10^6 random module calls in the plain build and 10^5 under
+# the sanitizers (FUZZ_SEED picks the first batch's seed), and every kernel
+# fuzzer for FUZZ_SECONDS.
+FUZZ_CALLS ?= 1000000
+FUZZ_SEED ?= 1000
+FUZZ_SECONDS ?= 600
+fuzz:
+	@tools/ensure_packages.sh fuzz test
+	$(MAKE) --no-print-directory build
+	tests/fuzz/run_module_fuzz.sh $(BUILD)/mex $(BUILD)/fuzz-long $(FUZZ_CALLS) $(JOBS) $(FUZZ_SEED)
+	$(MAKE) --no-print-directory test-asan
+	$(SANITIZER_ENV) tests/fuzz/run_module_fuzz.sh $(ASAN_BUILD)/mex $(ASAN_BUILD)/fuzz-long \
+	  $$(( $(FUZZ_CALLS) / 10 )) $(JOBS) $(FUZZ_SEED)
+	$(MAKE) --no-print-directory test-kernel-fuzz KERNEL_FUZZ_SECONDS=$(FUZZ_SECONDS)
 
 demo:
 	@tools/ensure_packages.sh demo
