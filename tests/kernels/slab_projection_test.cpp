@@ -316,3 +316,21 @@ TEST(SlabSignedDistance, AgreesWithTheExactHullOnTheAxes) {
 
 }  // namespace
 }  // namespace hullkit
+
+// Found by the kernel fuzzer (open fault, disabled until fixed): a sphere of
+// radius 0 has its centre on both tangent planes, so the centres are not
+// strictly on one side of the farther plane and the farther-face rule is
+// never tried. p lies 0.7289 beyond the first tangent plane with its foot
+// inside that face's triangle (weights 0.1065, 0.8584, 0.0350), so that is
+// its distance; the edges answer 0.7496 instead.
+TEST(SlabFuzzFinding, DISABLED_ZeroRadiusCornerFarFace) {
+  using hullkit::Vec3;
+  const Vec3 c1{-3, -1, 0}, c2{-4, -4, -4}, c3{0, 3, -4};
+  const Vec3 f1{-1.1340117151342548, -2.399079019923283, -1.0555878062739741};
+  const Vec3 f3{0.6633005231358704, 2.5026711296366453, -4.3752284780114516};
+  const Vec3 g1{-4.7808472520018954, -0.31517299885605976, -1.7068084378574813};
+  const Vec3 g3{-0.63303554661004879, 3.2434345980628851, -4.6067170618946518};
+  const Vec3 p{-3, -4, -4};
+  EXPECT_NEAR(hullkit::slab_signed_distance(c1, c2, c3, 2.56, 0, 0.91, f1, c2, f3, g1, c2, g3, p),
+              0.72890167377568116, 1e-9);
+}
