@@ -148,15 +148,16 @@ double capsule_signed_distance(const double* c1_in, const double* c2_in, double 
     result = signed_by_radius(a, std::sqrt(bb), std::sqrt(dd));
   }
 
-  if (a == 0 && d >= 1) {
-    // p is its own skeleton point, so q is 0/0: p lies at depth ρ.
-    if (d == 1) {  // the Capsule is an interval: minus the distance to its nearer end
-      const double low = std::min(c1[0] - r1, c2[0] - r2);
-      const double high = std::max(c1[0] + r1, c2[0] + r2);
-      return -std::min(p[0] - low, high - p[0]);
-    }
-    return -rho;
+  if (d == 1 && (a == 0 || (!assigned && !std::isnan(a)))) {
+    // In one dimension the side of the cone is no boundary: every point
+    // between the centres lies on the axis (its computed foot may round off
+    // it), and the Capsule is an interval. Minus the distance to its nearer
+    // end.
+    const double low = std::min(c1[0] - r1, c2[0] - r2);
+    const double high = std::max(c1[0] + r1, c2[0] + r2);
+    return -std::min(p[0] - low, high - p[0]);
   }
+  if (a == 0 && d >= 2) return -rho;  // p is its own skeleton point: depth ρ, q is 0/0
   return result;
 }
 

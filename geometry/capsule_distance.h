@@ -13,9 +13,9 @@ namespace hullkit {
 // |q − s| = ρ: − when smaller or NaN, + otherwise (a tie gives +).
 //
 // A point that is its own skeleton point (on the axis, or at a centre) lies
-// at depth ρ and gets −ρ; in one dimension, where the Capsule is the interval
-// [min(c − r), max(c + r)], such a point gets minus its distance to the
-// nearer end. d = 0 gives +0. Degenerate Capsules follow IEEE arithmetic:
+// at depth ρ and gets −ρ. In one dimension the Capsule is the interval
+// [min(c − r), max(c + r)]: a point between the centres, or at one, gets
+// minus its distance to the nearer end. d = 0 gives +0. Degenerate Capsules follow IEEE arithmetic:
 // coincident centres give NaN, and so does a point off the cap behind the
 // larger centre when one sphere lies strictly inside the other.
 //

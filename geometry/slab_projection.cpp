@@ -74,11 +74,15 @@ SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double
   slab.faces[1] = prepare_triangle(g1, g2, g3);
   slab.centres = prepare_triangle(c1, c2, c3);
   for (int i = 0; i < 2; ++i) {
+    // The side the centres lie on. A centre of a sphere of radius 0 lies on
+    // the tangent plane itself; the others must agree, and at least one must
+    // lie off the plane.
     const SlabTriangle& face = slab.faces[i];
-    const int side = plane_side(face.normal, face.a, c1);
-    const bool one_side = side != 0 && plane_side(face.normal, face.a, c2) == side &&
-                          plane_side(face.normal, face.a, c3) == side;
-    slab.centres_side[i] = one_side ? side : 0;
+    const int sides[3] = {plane_side(face.normal, face.a, c1), plane_side(face.normal, face.a, c2),
+                          plane_side(face.normal, face.a, c3)};
+    const bool any_above = sides[0] > 0 || sides[1] > 0 || sides[2] > 0;
+    const bool any_below = sides[0] < 0 || sides[1] < 0 || sides[2] < 0;
+    slab.centres_side[i] = any_above == any_below ? 0 : (any_above ? 1 : -1);
   }
   slab.edges[0] = prepare_capsule(c1, c2, r1, r2);
   slab.edges[1] = prepare_capsule(c2, c3, r2, r3);

@@ -223,12 +223,12 @@ TEST(CapsuleDistanceBatch, EqualsTheSinglePointKernelBitForBit) {
 }  // namespace
 }  // namespace hullkit
 
-// Found by the kernel fuzzer (open fault, disabled until fixed): in one
-// dimension every point between the centres lies on the axis, but the
-// interval rule is applied only when the foot f = t·e + c1 equals p exactly;
-// when it rounds off, the point gets about −ρ instead of minus its distance
-// to the nearer end. Interval [−0.5, 0.95]: p = 0.2 is 0.7 from its lower end.
-TEST(CapsuleDistanceFuzzFinding, DISABLED_OneDimensionInteriorPoint) {
+// Found by the kernel fuzzer: in one dimension every point between the
+// centres lies on the axis, but the interval rule was applied only when the
+// foot f = t·e + c1 equalled p exactly; when it rounded off, the point got
+// about −ρ instead of minus its distance to the nearer end. Interval
+// [−0.5, 0.95]: p = 0.2 is 0.7 from its lower end.
+TEST(CapsuleDistanceFuzzFinding, OneDimensionInteriorPoint) {
   const double c1 = 0, c2 = 0.7, p = 0.2;
   EXPECT_DOUBLE_EQ(hullkit::capsule_signed_distance(&c1, &c2, 0.5, 0.25, &p, 1), -0.7);
   const double d1 = 19.1, d2 = -15.17, q = 6.24875;  // interval [−16.53, 21.89]

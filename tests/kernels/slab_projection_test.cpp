@@ -317,13 +317,12 @@ TEST(SlabSignedDistance, AgreesWithTheExactHullOnTheAxes) {
 }  // namespace
 }  // namespace hullkit
 
-// Found by the kernel fuzzer (open fault, disabled until fixed): a sphere of
-// radius 0 has its centre on both tangent planes, so the centres are not
-// strictly on one side of the farther plane and the farther-face rule is
-// never tried. p lies 0.7289 beyond the first tangent plane with its foot
+// Found by the kernel fuzzer: a sphere of radius 0 has its centre on both
+// tangent planes, so the centres were not strictly on one side of the
+// farther plane and the farther-face rule was never tried. p lies 0.7289 beyond the first tangent plane with its foot
 // inside that face's triangle (weights 0.1065, 0.8584, 0.0350), so that is
 // its distance; the edges answer 0.7496 instead.
-TEST(SlabFuzzFinding, DISABLED_ZeroRadiusCornerFarFace) {
+TEST(SlabFuzzFinding, ZeroRadiusCornerFarFace) {
   using hullkit::Vec3;
   const Vec3 c1{-3, -1, 0}, c2{-4, -4, -4}, c3{0, 3, -4};
   const Vec3 f1{-1.1340117151342548, -2.399079019923283, -1.0555878062739741};
