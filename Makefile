@@ -24,7 +24,8 @@ test:
 	$(MAKE) --no-print-directory test-kernel-fuzz
 
 # Modules and kernels built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (g++). Octave itself is not instrumented, so the sanitizer runtimes are
+# (g++), with the portable form of the batch kernels (the main build tests
+# their AVX2 clone on machines that have it). Octave itself is not instrumented, so the sanitizer runtimes are
 # preloaded into every process ctest starts; Octave leaks at exit, hence no
 # leak detection. Valgrind, address-space caps and forked workers do not mix
 # with the sanitizers: those checks run in the plain build only.
@@ -36,7 +37,7 @@ SANITIZER_ENV = LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-fi
 test-asan:
 	@tools/ensure_packages.sh test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=g++ -DHULLKIT_SANITIZE=ON \
-	  -DHULLKIT_WERROR=ON -DHULLKIT_BUILD_BENCH=OFF
+	  -DHULLKIT_WERROR=ON -DHULLKIT_BUILD_BENCH=OFF -DHULLKIT_TARGET_CLONES=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) \
 	  -LE "leak|oom|parallel" -E "^package\."

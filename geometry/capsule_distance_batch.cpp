@@ -103,7 +103,8 @@ inline double distance3(const Capsule3& c, const double p[3]) {
   return a == 0 ? -rho : result;  // p is its own skeleton point: depth ρ
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(HULLKIT_NO_TARGET_CLONES)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void distances3(const Capsule3& c, const double* points, std::size_t n, double* out) {

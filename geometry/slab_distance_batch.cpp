@@ -192,7 +192,8 @@ struct BlockValues {
   double single_point[kBlock];  // 1 where the single-point kernel answers
 };
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(HULLKIT_NO_TARGET_CLONES)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void distances_block(const BatchSlab& b, const double* points, std::size_t n, double* out,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "mex.h"
 
@@ -29,8 +30,16 @@ void describe_current_exception(const char* module, char* id, char* message) {
                   "allocated (%s was given too large an input)",
                   module);
   } catch (const std::exception& e) {
-    std::snprintf(id, kIdCapacity, "%s:internal", module);
-    std::snprintf(message, kMessageCapacity, "%s", e.what());
+    // Besides our own failures, the host's own errors raised inside the body
+    // arrive here (Octave reports a failed allocation of an output this
+    // way, its text already led by the module's name).
+    const std::string text = e.what();
+    const std::string prefix = std::string(module) + ": ";
+    const std::string own = text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+    const bool memory = own.find("allocate") != std::string::npos ||
+                        own.find("out of memory") != std::string::npos;
+    std::snprintf(id, kIdCapacity, "%s:%s", module, memory ? "outOfMemory" : "internal");
+    std::snprintf(message, kMessageCapacity, "%s", own.c_str());
   } catch (...) {
     std::snprintf(id, kIdCapacity, "%s:internal", module);
     std::snprintf(message, kMessageCapacity, "unexpected internal failure in %s", module);

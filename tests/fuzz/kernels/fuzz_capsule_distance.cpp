@@ -83,14 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double distance = single[j];
     check(!std::isnan(distance), "no NaN for a well-formed Capsule", distance, 0);
     if (d == 1) {
-      // Known open fault (CapsuleDistanceFuzzFinding.DISABLED_OneDimensionInteriorPoint):
-      // the interval rule is applied only when f == p exactly, so interior
-      // points whose foot rounds off get about −ρ (+0 and rounding noise
-      // for zero radii). Interior points are left out for now.
-      if (kKnownOpenFaults) {
-        const double lo = std::min(c1[0] - r1, c2[0] - r2), hi = std::max(c1[0] + r1, c2[0] + r2);
-        if (p[0] > lo && p[0] < hi) continue;
-      }
       const double lo = std::min(c1[0] - r1, c2[0] - r2), hi = std::max(c1[0] + r1, c2[0] + r2);
       const double expected = p[0] < lo ? lo - p[0] : p[0] > hi ? p[0] - hi
                                                                 : -std::min(p[0] - lo, hi - p[0]);

@@ -77,10 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     const bool coarse = in.ConsumeBool();
     for (Vec3& x : c) x = grid_point(in, coarse);
-    // Known open fault (SlabFuzzFinding.DISABLED_ZeroRadiusCornerFarFace): a
-    // sphere of radius 0 has its centre on both tangent planes, which turns
-    // the farther-face rule off; such Slabs are left out for now.
-    for (double& x : r) x = in.ConsumeIntegralInRange<int>(kKnownOpenFaults ? 1 : 0, 400) / 100.0;
+    // Radius 0 included: such a sphere has its centre on both tangent planes.
+    for (double& x : r) x = in.ConsumeIntegralInRange<int>(0, 400) / 100.0;
     if (!tangent_planes(c[0], c[1], c[2], r[0], r[1], r[2], planes)) return 0;
     for (int i = 0; i < 3; ++i) {
       f[i] = plus(c[i], times(r[i], planes.n[0]));

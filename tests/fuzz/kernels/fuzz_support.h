@@ -24,11 +24,6 @@
 
 namespace hullkit::fuzz {
 
-// Faults found by these harnesses and not fixed yet are kept as disabled
-// kernel tests; while this is true the harnesses step around them (each
-// place says which). Set it to false to see them again.
-constexpr bool kKnownOpenFaults = true;
-
 // Set by a harness to print the input it is checking when a property fails.
 inline std::function<void()> describe_input;
 
