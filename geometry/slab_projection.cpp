@@ -74,15 +74,18 @@ SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double
   slab.faces[1] = prepare_triangle(g1, g2, g3);
   slab.centres = prepare_triangle(c1, c2, c3);
   for (int i = 0; i < 2; ++i) {
-    // The side the centres lie on. A centre of a sphere of radius 0 lies on
-    // the tangent plane itself; the others must agree, and at least one must
-    // lie off the plane.
+    // The side the centres lie on: that of the centre farthest from the
+    // plane. The plane touches every sphere, so in exact arithmetic all
+    // centres lie on one side, at their radii; a centre of a small or zero
+    // radius lies on or next to the plane, where rounding may put it on
+    // either side.
     const SlabTriangle& face = slab.faces[i];
-    const int sides[3] = {plane_side(face.normal, face.a, c1), plane_side(face.normal, face.a, c2),
-                          plane_side(face.normal, face.a, c3)};
-    const bool any_above = sides[0] > 0 || sides[1] > 0 || sides[2] > 0;
-    const bool any_below = sides[0] < 0 || sides[1] < 0 || sides[2] < 0;
-    slab.centres_side[i] = any_above == any_below ? 0 : (any_above ? 1 : -1);
+    double farthest = 0.0;
+    for (const Vec3* c : {&c1, &c2, &c3}) {
+      const double side = dot(face.normal, *c - face.a);
+      if (std::fabs(side) > std::fabs(farthest)) farthest = side;
+    }
+    slab.centres_side[i] = (farthest > 0) - (farthest < 0);
   }
   slab.edges[0] = prepare_capsule(c1, c2, r1, r2);
   slab.edges[1] = prepare_capsule(c2, c3, r2, r3);

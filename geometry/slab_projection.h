@@ -26,8 +26,8 @@ void project_onto_plane(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3&
 //     projection of p onto the centres' plane.
 //   - far_face: the nearer face's triangle misses p's projection, but the
 //     farther one holds it and p lies strictly beyond the farther plane, on
-//     the side away from the centres (all on one side, at least one off the
-//     plane: a sphere of radius 0 has its centre on it). The
+//     the side away from the centres (judged by the centre farthest from the
+//     plane: one of a small or zero radius lies on or next to it). The
 //     whole Slab lies on the centres' side of a tangent plane, so its foot t
 //     is the closest point and p is outside; s is as for near_face.
 //   - edge1..edge3: otherwise the edge Capsules decide. An edge contains p
@@ -66,7 +66,7 @@ struct SlabTriangle {
 struct SlabGeometry {
   SlabTriangle faces[2];  // the tangent triangles (f1, f2, f3) and (g1, g2, g3)
   SlabTriangle centres;   // (c1, c2, c3)
-  int centres_side[2];    // side of each face plane the centres lie on (some may lie on it): ±1, 0 if none or both
+  int centres_side[2];    // side of each face plane the centres lie on (that of the farthest): ±1, or 0
   CapsuleAxis edges[3];   // (c1, c2), (c2, c3), (c1, c3)
 };
 

@@ -333,3 +333,20 @@ TEST(SlabFuzzFinding, ZeroRadiusCornerFarFace) {
   EXPECT_NEAR(hullkit::slab_signed_distance(c1, c2, c3, 2.56, 0, 0.91, f1, c2, f3, g1, c2, g3, p),
               0.72890167377568116, 1e-9);
 }
+
+// Found by the kernel fuzzer: with a sphere of radius 0 its centre lies on
+// the tangent plane up to rounding, here on the wrong side of it, so the
+// centres did not look as if on one side and the farther-face rule was off.
+// The side is now that of the centre farthest from the plane.
+TEST(SlabFuzzFinding, ZeroRadiusCentreRoundedAcrossTheFarPlane) {
+  using hullkit::Vec3;
+  const Vec3 c1{-2, -3, -4}, c2{-1, 2, 4}, c3{1, -3, 4};
+  const Vec3 f1{-1.9475746440876489, -2.9515098576350596, -4.0360595084671314};
+  const Vec3 f3{2.1271451521155464, -1.9574619391537817, 3.2247205679566697};
+  const Vec3 g1{-2.0788095942592997, -3.0040038377037197, -3.9868464021527625};
+  const Vec3 g3{-0.69440627657494081, -3.0860825106299763, 4.2828023537156028};
+  const Vec3 p{-1, 0, 0};
+  EXPECT_NEAR(
+      hullkit::slab_signed_distance(c1, c2, c3, 0.08, 0, 1.72, f1, c2, f3, g1, c2, g3, p),
+      0.59072186423307105, 1e-9);
+}
