@@ -105,6 +105,16 @@ void nearest_feature_line(const double* x, std::int64_t n, double threshold, dou
   }
 }
 
+// First position of a line of n positions that a parabola with start bound
+// b serves: the smallest integer q >= 0 with q > b, or n + 1 when b >= n.
+// b is finite (heights are at most kNoFeature and each difference of levels
+// is divided by at least 2). For b >= 0 truncation is the floor, and b = -0
+// gives 1, since 0 > -0 is false.
+inline std::int64_t first_position(double b, double n) {
+  const auto above = static_cast<std::int64_t>(std::max(std::min(b, n), 0.0)) + 1;
+  return above & -static_cast<std::int64_t>(b >= 0.0);
+}
+
 // Lower envelope of the parabolas y = (x - v)^2 + h[v], v = 0 .. n - 1, of
 // a contiguous line of n >= 1 finite heights. Replaces h[q] by the envelope
 // at q, F(q) = (q - v(q))^2 + h[v(q)] (its square root when Root), and, when
@@ -138,16 +148,25 @@ void envelope_line(double* h, std::int64_t n, TransformWorkspace& w, std::int64_
     level[k] = level_q;
     bound[k] = s;
   }
-  bound[k + 1] = kNoFeature;
-  k = 0;
+  // Sweep: position q belongs to the last parabola j whose bound[j] < q
+  // (the bounds rise strictly from j = 1 on). Parabola j >= 1 marks the
+  // first position it serves, and a running maximum of the marks gives
+  // each position its parabola without a data-dependent branch: at half
+  // density parabolas serve one or two positions each, and a loop that
+  // steps k until q passes a bound was mispredicted about once a position.
+  std::int64_t* const first_owner = w.first_owner.get();
+  const double length = static_cast<double>(n);
+  for (std::int64_t j = 1; j <= k; ++j) first_owner[first_position(bound[j], length)] = j;
+  std::int64_t owner = 0;
   for (std::int64_t q = 0; q < n; ++q) {
-    const double position = static_cast<double>(q);
-    while (position > bound[k + 1]) ++k;
-    const double offset = position - static_cast<double>(apex[k]);
-    const double envelope = offset * offset + height[k];
+    owner = std::max(owner, first_owner[q]);
+    const double offset = static_cast<double>(q) - static_cast<double>(apex[owner]);
+    const double envelope = offset * offset + height[owner];
     h[q] = Root ? std::sqrt(envelope) : envelope;
-    if (WithChoice) choice[q] = apex[k];
+    if (WithChoice) choice[q] = apex[owner];
   }
+  // back to all zeros for the next line
+  for (std::int64_t j = 1; j <= k; ++j) first_owner[first_position(bound[j], length)] = 0;
 }
 
 // Column pass: squared distance to the nearest feature of the own column
@@ -254,6 +273,8 @@ void init_workspace(TransformWorkspace& workspace, std::int64_t rows, std::int64
   w.apex_height = scratch<double>(line);
   w.apex_level = scratch<double>(line);
   w.bound = scratch<double>(line + 1);
+  // zeros, as the sweep expects them between lines
+  w.first_owner = std::unique_ptr<std::int64_t[]>(new std::int64_t[line + 2]());
   workspace = std::move(w);
 }
 

@@ -53,6 +53,9 @@ struct TransformWorkspace {
   std::unique_ptr<double[]> apex_height;
   std::unique_ptr<double[]> apex_level;
   std::unique_ptr<double[]> bound;
+  // first_owner[q]: the parabola whose first served position is q, 0 for
+  // none; all zeros between lines (line_capacity + 2 entries).
+  std::unique_ptr<std::int64_t[]> first_owner;
 };
 
 // Sizes the workspace for an M x N image (rows, cols >= 0). with_index says
