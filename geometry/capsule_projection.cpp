@@ -81,8 +81,8 @@ CapsuleProjection project(const CapsuleAxis& c, const Vec3& p, bool collapse_tan
   return {region, s, q, rho};
 }
 
-// A unit vector normal to the non-zero axis u: u crossed with the
-// coordinate axis along which u is shortest.
+}  // namespace
+
 Vec3 normal_to_axis(const Vec3& u) {
   const double ax = std::fabs(u.x), ay = std::fabs(u.y), az = std::fabs(u.z);
   Vec3 e = {0, 0, 1};
@@ -95,8 +95,6 @@ Vec3 normal_to_axis(const Vec3& u) {
   const double length = std::sqrt(dot(w, w));
   return {w.x / length, w.y / length, w.z / length};
 }
-
-}  // namespace
 
 CapsuleAxis prepare_capsule(const Vec3& c1_in, const Vec3& c2_in, double r1_in, double r2_in) {
   const bool exchange = r2_in > r1_in;  // the larger sphere first

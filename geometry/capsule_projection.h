@@ -60,6 +60,11 @@ struct CapsuleAxis {
 
 CapsuleAxis prepare_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2);
 
+// The unit vector normal to the axis u that the plain form uses for a point
+// that is its own skeleton point: u crossed with the coordinate axis along
+// which u is shortest. NaN for a zero axis.
+Vec3 normal_to_axis(const Vec3& u);
+
 // The plain form on a prepared Capsule: the same values, bit for bit.
 void project_onto_capsule(const CapsuleAxis& capsule, const Vec3& p, Vec3& skeleton_point,
                           Vec3& surface_point);

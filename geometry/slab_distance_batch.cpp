@@ -18,22 +18,6 @@ namespace {
 // and the right one is selected between computed values, with bitwise & and
 // | on bools, so that the loop over points has no branches.
 
-// The unit vector normal to a Capsule's axis that the plain projection uses
-// for a point that is its own skeleton point: u crossed with the coordinate
-// axis along which u is shortest. NaN for a zero axis.
-Vec3 normal_to_axis(const Vec3& u) {
-  const double ax = std::fabs(u.x), ay = std::fabs(u.y), az = std::fabs(u.z);
-  Vec3 e = {0, 0, 1};
-  if (ax <= ay && ax <= az) {
-    e = {1, 0, 0};
-  } else if (ay <= az) {
-    e = {0, 1, 0};
-  }
-  const Vec3 w = cross(u, e);
-  const double length = std::sqrt(dot(w, w));
-  return {w.x / length, w.y / length, w.z / length};
-}
-
 // A prepared Slab with what the batch adds to it: each edge's fixed normal
 // direction, and the side of each face plane a point must lie on to be
 // beyond it (away from the centres).
@@ -99,22 +83,6 @@ HULLKIT_INLINE EdgeValues edge_values(const CapsuleAxis& c, const Vec3& normal, 
   return {point_distance(q, s), a, point_distance(p, q)};
 }
 
-// onto_plane and inside of slab_projection.cpp.
-HULLKIT_INLINE Vec3 onto_plane(const SlabTriangle& t, const Vec3& x) {
-  const double d = dot(x - t.a, t.unit);
-  return {x.x - d * t.unit.x, x.y - d * t.unit.y, x.z - d * t.unit.z};
-}
-
-HULLKIT_INLINE bool inside(const SlabTriangle& t, const Vec3& p) {
-  const Vec3 r = p - t.a;
-  const double r1 = dot(r, t.e1);
-  const double r2 = dot(r, t.e2);
-  const double u = (r1 * t.d22 - r2 * t.d12) / t.den;  // weight of b
-  const double v = (r2 * t.d11 - r1 * t.d12) / t.den;  // weight of c
-  const double w = (1 - u) - v;                        // weight of a
-  return (u >= 0) & (u <= 1) & (v >= 0) & (v <= 1) & (w >= 0) & (w <= 1);
-}
-
 // The face rules for one point: face_answers is set when a face answers
 // (the nearer one, or the farther one from beyond its plane), and the value
 // is then slab_signed_distance(slab, p).
@@ -122,11 +90,11 @@ HULLKIT_INLINE double face_value(const BatchSlab& b, const Vec3& p, bool& face_a
   const SlabGeometry& slab = b.slab;
   // The nearer tangent plane, the second one on a tie or NaN, unless only
   // the first one's triangle holds p's projection.
-  const Vec3 pf = onto_plane(slab.faces[0], p);
-  const Vec3 pg = onto_plane(slab.faces[1], p);
-  const Vec3 s = onto_plane(slab.centres, p);
-  const bool in_f = inside(slab.faces[0], p);
-  const bool in_g = inside(slab.faces[1], p);
+  const Vec3 pf = project_onto_plane(slab.faces[0], p);
+  const Vec3 pg = project_onto_plane(slab.faces[1], p);
+  const Vec3 s = project_onto_plane(slab.centres, p);
+  const bool in_f = inside_triangle(slab.faces[0], p);
+  const bool in_g = inside_triangle(slab.faces[1], p);
   const double distance_f = point_distance(pf, p), distance_g = point_distance(pg, p);
   const bool first_nearer = (distance_f < distance_g) | ((distance_f == distance_g) & in_f & !in_g);
   const bool near_face = (first_nearer & in_f) | ((!first_nearer) & in_g);

@@ -30,23 +30,6 @@ SlabTriangle prepare_triangle(const Vec3& a, const Vec3& b, const Vec3& c) {
   return t;
 }
 
-// inside_triangle(p, a, b, c) with the per-triangle products formed once.
-bool inside(const SlabTriangle& t, const Vec3& p) {
-  const Vec3 r = p - t.a;
-  const double r1 = dot(r, t.e1);
-  const double r2 = dot(r, t.e2);
-  const double u = (r1 * t.d22 - r2 * t.d12) / t.den;  // weight of b
-  const double v = (r2 * t.d11 - r1 * t.d12) / t.den;  // weight of c
-  const double w = (1 - u) - v;                        // weight of a
-  return u >= 0 && u <= 1 && v >= 0 && v <= 1 && w >= 0 && w <= 1;
-}
-
-// project_onto_plane(a, b, c, x) with the unit normal formed once.
-Vec3 onto_plane(const SlabTriangle& t, const Vec3& x) {
-  const double d = dot(x - t.a, t.unit);
-  return {x.x - d * t.unit.x, x.y - d * t.unit.y, x.z - d * t.unit.z};
-}
-
 // The pair rule: the later edge's surface point, re-projected onto the
 // earlier edge's Capsule, decides. The earlier edge wins only when that
 // point lies strictly inside it; equality and NaN go to the later edge.
@@ -96,11 +79,11 @@ SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double
 SlabFeature project_onto_slab(const SlabGeometry& slab, const Vec3& p, Vec3& skeleton_point,
                               Vec3& surface_point) {
   // Faces: the nearer tangent plane, the second one on a tie or NaN.
-  const Vec3 pf = onto_plane(slab.faces[0], p);
-  const Vec3 pg = onto_plane(slab.faces[1], p);
-  skeleton_point = onto_plane(slab.centres, p);
-  const bool in_f = inside(slab.faces[0], p);
-  const bool in_g = inside(slab.faces[1], p);
+  const Vec3 pf = project_onto_plane(slab.faces[0], p);
+  const Vec3 pg = project_onto_plane(slab.faces[1], p);
+  skeleton_point = project_onto_plane(slab.centres, p);
+  const bool in_f = inside_triangle(slab.faces[0], p);
+  const bool in_g = inside_triangle(slab.faces[1], p);
   const double distance_f = point_distance(pf, p), distance_g = point_distance(pg, p);
   // On an exact tie the second face is taken, unless only the first one's
   // triangle holds p's projection: both feet are equally near, and only a

@@ -70,6 +70,24 @@ struct SlabGeometry {
   CapsuleAxis edges[3];   // (c1, c2), (c2, c3), (c1, c3)
 };
 
+// project_onto_plane(a, b, c, x) for a prepared triangle.
+inline Vec3 project_onto_plane(const SlabTriangle& t, const Vec3& x) {
+  const double d = dot(x - t.a, t.unit);
+  return {x.x - d * t.unit.x, x.y - d * t.unit.y, x.z - d * t.unit.z};
+}
+
+// inside_triangle(p, a, b, c) for a prepared triangle. The bounds are
+// combined with & rather than && so that a loop over points needs no branch.
+inline bool inside_triangle(const SlabTriangle& t, const Vec3& p) {
+  const Vec3 r = p - t.a;
+  const double r1 = dot(r, t.e1);
+  const double r2 = dot(r, t.e2);
+  const double u = (r1 * t.d22 - r2 * t.d12) / t.den;  // weight of b
+  const double v = (r2 * t.d11 - r1 * t.d12) / t.den;  // weight of c
+  const double w = (1 - u) - v;                        // weight of a
+  return (u >= 0) & (u <= 1) & (v >= 0) & (v <= 1) & (w >= 0) & (w <= 1);
+}
+
 SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
                           double r3, const Vec3& f1, const Vec3& f2, const Vec3& f3,
                           const Vec3& g1, const Vec3& g2, const Vec3& g3);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "slab_fixture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,15 +18,11 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-Vec3 add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 scale(double k, const Vec3& a) { return {k * a.x, k * a.y, k * a.z}; }
-Vec3 unit(const Vec3& a) { return scale(1 / std::sqrt(dot(a, a)), a); }
-
-struct Slab {
-  Vec3 c[3];
-  double r[3];
-  Vec3 f[3], g[3];
-};
+using fixture::add;
+using fixture::scale;
+using fixture::Slab;
+using fixture::tangent_normals;
+using fixture::unit;
 
 SlabFeature project(const Slab& k, const Vec3& p, Vec3& s, Vec3& t) {
   return project_onto_slab(k.c[0], k.c[1], k.c[2], k.r[0], k.r[1], k.r[2], k.f[0], k.f[1],
@@ -171,20 +169,6 @@ Vec3 normal_to(const Vec3& e) {
   return unit(cross(e, a));
 }
 
-// The two unit normals n with n·c_i + r_i equal for all three spheres.
-bool tangent_normals(const Vec3 c[3], const double r[3], Vec3 n[2]) {
-  const Vec3 a = c[0] - c[1], b = c[0] - c[2];
-  const double alpha = r[1] - r[0], beta = r[2] - r[0];  // n·a = α, n·b = β
-  const double aa = dot(a, a), ab = dot(a, b), bb = dot(b, b), det = aa * bb - ab * ab;
-  const double x = (alpha * bb - beta * ab) / det, y = (beta * aa - alpha * ab) / det;
-  const Vec3 n0 = add(scale(x, a), scale(y, b));
-  const double rest = 1 - dot(n0, n0);
-  if (!(rest > 1e-6)) return false;
-  const Vec3 m = unit(cross(a, b));
-  n[0] = add(n0, scale(std::sqrt(rest), m));
-  n[1] = add(n0, scale(-std::sqrt(rest), m));
-  return true;
-}
 
 double oracle(const Slab& k, const Vec3& p, const std::vector<Vec3>& spread) {
   double best = -std::numeric_limits<double>::infinity();
