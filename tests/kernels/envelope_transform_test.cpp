@@ -252,6 +252,27 @@ TEST(EnvelopeTransform, NamedCases) {
   }
 }
 
+TEST(EnvelopeTransform, RowBoundsBeforeOnAndPastTheLine) {
+  // The row sweep turns each parabola's start bound into the first position
+  // it serves; these rows put bounds where that conversion has edges.
+  // Row 0 heights {100, 0, none}: the second parabola starts at -49.5,
+  // before the line, and the featureless column's one beyond its end.
+  Image before_and_past{11, 3, std::vector<double>(33, 0.0)};
+  before_and_past.at(10, 0) = 1.0;
+  before_and_past.at(0, 1) = 1.0;
+  // Row 0 heights {0, 1, 0, 1, 0, 1, 0}: bounds on whole positions, which
+  // stay with the parabola of the smaller position.
+  Image on_positions{2, 7, std::vector<double>(14, 1.0)};
+  for (int64_t c = 1; c < 7; c += 2) on_positions.at(0, c) = 0.0;
+  // Heights far apart in one row: bounds of large magnitude of both signs.
+  Image far_apart{400, 4, std::vector<double>(1600, 0.0)};
+  far_apart.at(399, 0) = 1.0;
+  far_apart.at(0, 3) = 1.0;
+  for (const Image* image : {&before_and_past, &on_positions, &far_apart}) {
+    expect_fast_matches(*image, brute_force(*image), "bounds");
+  }
+}
+
 TEST(EnvelopeTransform, FeaturelessImagesFollowTheFallbackPattern) {
   for (auto [rows, cols] : {std::pair<int64_t, int64_t>{1, 40}, {40, 1}, {9, 9}, {17, 300}}) {
     const Image image{rows, cols, std::vector<double>(rows * cols, -kInf)};
