@@ -7,7 +7,10 @@ function file = demo_transform (out_dir)
   shapes(abs (hypot (r - 80, c - 90) - 45) < 1) = 1;       % ring
   shapes(170:200, 40:110) = 2;                             % filled box
   shapes(abs ((r - 40) - 0.6 * (c - 200)) < 0.8 & c > 200 & c < 300) = 3;  % line
-  shapes(sub2ind ([m n], [150 200 120], [250 290 200])) = [4 5 6];         % dots
+  dots = [150 250; 200 290; 120 200];                                     % small disks
+  for j = 1:rows (dots)
+    shapes(hypot (r - dots(j, 1), c - dots(j, 2)) <= 2) = 3 + j;
+  endfor
   bw = double (shapes > 0);
   [D, idx] = envelopescan (bw);
   regions = shapes(idx + 1);                               % indices are 0-based
