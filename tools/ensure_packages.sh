@@ -8,10 +8,10 @@ set -euo pipefail
 packages_for() {
   case "$1" in
     build) echo "cmake make g++ octave liboctave-dev libgtest-dev" ;;
-    test) echo "cmake make g++ octave liboctave-dev libgtest-dev octave-parallel valgrind clang libclang-rt-14-dev" ;;
+    test) echo "cmake make g++ octave liboctave-dev libgtest-dev octave-parallel valgrind clang libclang-rt-dev" ;;
     demo) echo "cmake make g++ octave liboctave-dev libgtest-dev gnuplot-nox fonts-dejavu-core" ;;
     bench) echo "cmake make g++ octave liboctave-dev libgtest-dev octave-image python3-scipy python3-opencv python3-numpy" ;;
-    fuzz) echo "clang libclang-rt-14-dev octave liboctave-dev" ;;
+    fuzz) echo "clang libclang-rt-dev octave liboctave-dev" ;;
     *) echo "unknown package group: $1" >&2; exit 2 ;;
   esac
 }
