@@ -22,6 +22,19 @@ constexpr double kNoFeature = DBL_MAX;
 // height 0, the upper one at a tie, which two linear scans find directly.
 constexpr std::int64_t kLongestExactLine = 94906266;
 
+// Longest row (and tallest column) for which the row pass takes the
+// rational envelope: below 2^26 every square of a position or of a column
+// gap is below 2^52, so levels q^2 + h stay below 2^53 (exact in double and
+// in 64 bits), and bounds, whose denominators are below 2^27, sit at least
+// 1/2^27 away from any position they do not equal while a half unit in the
+// last place of a position is below 2^-27 (see rational_envelope_line).
+constexpr std::int64_t kLongestRationalLine = (std::int64_t{1} << 26) - 1;
+// Up to 2^20 levels are below 2^41 and denominators below 2^21, so the
+// cross products of the bound comparisons fit in 64 bits; beyond it they
+// are formed in 128 bits.
+constexpr std::int64_t kLongestNarrowLine = std::int64_t{1} << 20;
+__extension__ typedef __int128 Int128;
+
 // Image rows transformed together in the row pass: one gather reads this
 // many consecutive doubles of each column (one cache line of 64 bytes).
 #ifndef HULLKIT_BLOCK_ROWS
@@ -169,6 +182,104 @@ void envelope_line(double* h, std::int64_t n, TransformWorkspace& w, std::int64_
   for (std::int64_t j = 1; j <= k; ++j) first_owner[first_position(bound[j], length)] = 0;
 }
 
+// The envelope of envelope_line for a row-pass line: heights are squares
+// of column gaps (whole numbers below 2^52) or kNoFeature, n <=
+// kLongestRationalLine, and Wide holds the cross products of the bound
+// comparisons. Positions of height kNoFeature are skipped, and each bound is
+// kept as the exact fraction num / den (den > 0) of the intersection, so the
+// removal test bound >= s is a comparison of cross products rather than a
+// division. Writes the same bits as envelope_line<WithChoice, true>, and
+// returns false, writing nothing, when the line has no finite height (an
+// image without feature pixels), whose envelope only envelope_line defines.
+//
+// Why the results are those of envelope_line, which rounds each
+// intersection x to the nearest double RN(x):
+// - kNoFeature parabolas never serve a position there once the line has a
+//   finite height: their levels all round to DBL_MAX, so two of them meet
+//   at 0, a finite one meets an earlier one of them near -DBL_MAX / (2 (q -
+//   v)) and a later one near +DBL_MAX / (2 (q - v)). Before the first finite
+//   height only position 0 and the latest stay on the stack; the first
+//   finite height removes the latest and sits on position 0 with a bound
+//   near -DBL_MAX / (2 q), which no finite intersection (above -2^53)
+//   reaches. One after a finite height sits on top with a bound beyond the
+//   line and is removed by whatever comes next. So the finite parabolas
+//   meet each other, and serve the line, exactly as they do here.
+// - Levels and their differences are exact in double, so each rounded bound
+//   is RN of the fraction kept here. RN is monotone, so RN(a) < RN(b) gives
+//   a < b; the tests can differ only where RN(a) = RN(b) with a < b, where
+//   envelope_line removes a parabola that would serve (a, b]. That interval
+//   holds no position p of the line: p would round to itself, and a fraction
+//   with denominator below 2n that is not p lies at least 1 / (2n) from it,
+//   more than half a unit in the last place of p (at most p 2^-53 < n 2^-53)
+//   as long as n^2 < 2^52. Removing a parabola that wins at no position
+//   leaves the winner at every position, and the stack below it is the
+//   exact stack of the remaining parabolas, so the argument repeats step by
+//   step, and both sweeps decide p > bound alike for the same reason.
+template <class Wide, bool WithChoice>
+bool rational_envelope_line(double* h, std::int64_t n, TransformWorkspace& w,
+                            std::int64_t* choice) {
+  std::int64_t* const apex = w.apex.get();
+  double* const height = w.apex_height.get();
+  std::int64_t* const level = w.exact_level.get();
+  std::int64_t* const num = w.bound_num.get();
+  std::int64_t* const den = w.bound_den.get();
+  std::int64_t k = -1;
+  for (std::int64_t q = 0; q < n; ++q) {
+    const double hq = h[q];
+    if (hq == kNoFeature) continue;  // never wins against a finite height
+    const std::int64_t level_q = q * q + static_cast<std::int64_t>(hq);
+    if (k < 0) {
+      // first finite height: bottom of the stack, serving from position 0
+      k = 0;
+      apex[0] = q;
+      height[0] = hq;
+      level[0] = level_q;
+      continue;
+    }
+    // s = s_num / s_den: where the parabola of q meets the one of apex[k]
+    std::int64_t s_num = level_q - level[k];
+    std::int64_t s_den = 2 * (q - apex[k]);
+    // bound[k] >= s, both denominators positive
+    while (k > 0 && static_cast<Wide>(num[k]) * s_den >= static_cast<Wide>(s_num) * den[k]) {
+      --k;
+      s_num = level_q - level[k];
+      s_den = 2 * (q - apex[k]);
+    }
+    ++k;
+    apex[k] = q;
+    height[k] = hq;
+    level[k] = level_q;
+    num[k] = s_num;
+    den[k] = s_den;
+  }
+  if (k < 0) return false;
+  // Sweep as in envelope_line. Numerator and denominator are exact doubles,
+  // so the quotient is RN of the bound, which decides p > bound for every
+  // position p as the bound itself does (see above); the divisions are
+  // independent of each other, unlike those of the construction. The
+  // fractions are not needed afterwards: num[j] keeps the first position.
+  std::int64_t* const first_owner = w.first_owner.get();
+  const double length = static_cast<double>(n);
+  for (std::int64_t j = 1; j <= k; ++j) {
+    const double bound = static_cast<double>(num[j]) / static_cast<double>(den[j]);
+    num[j] = first_position(bound, length);
+    first_owner[num[j]] = j;
+  }
+  std::int64_t owner = 0;
+  for (std::int64_t q = 0; q < n; ++q) {
+    owner = std::max(owner, first_owner[q]);
+    const double offset = static_cast<double>(q) - static_cast<double>(apex[owner]);
+    h[q] = std::sqrt(offset * offset + height[owner]);
+    if (WithChoice) choice[q] = apex[owner];
+  }
+  // back to all zeros for the next line
+  for (std::int64_t j = 1; j <= k; ++j) first_owner[num[j]] = 0;
+  return true;
+}
+
+// How the row pass builds its envelopes.
+enum class RowArithmetic { kNarrow, kWide, kDouble };
+
 // Column pass: squared distance to the nearest feature of the own column
 // into distance[], and, WithRow, that feature's row into row[].
 template <bool WithRow>
@@ -196,7 +307,7 @@ void column_pass(TransformWorkspace& w, const double* image, double threshold, d
 // Row pass over blocks of kBlockRows rows: gather a block into the tile,
 // one contiguous line per row, run the envelope on each line, scatter the
 // distances (and the linear indices) back into the outputs.
-template <bool WithIndex>
+template <bool WithIndex, RowArithmetic Arithmetic>
 void row_pass(TransformWorkspace& w, double* distance, double* index) {
   const std::int64_t m = w.rows, n = w.cols;
   // Lines of the tile lie `stride` apart: N rounded up to a multiple of 8
@@ -217,7 +328,14 @@ void row_pass(TransformWorkspace& w, double* distance, double* index) {
       }
     }
     for (std::int64_t i = 0; i < b; ++i) {
-      envelope_line<WithIndex, true>(tile_height + i * stride, n, w, WithIndex ? tile_choice + i * stride : nullptr);
+      double* const line = tile_height + i * stride;
+      std::int64_t* const line_choice = WithIndex ? tile_choice + i * stride : nullptr;
+      if (Arithmetic == RowArithmetic::kNarrow) {
+        if (rational_envelope_line<std::int64_t, WithIndex>(line, n, w, line_choice)) continue;
+      } else if (Arithmetic == RowArithmetic::kWide) {
+        if (rational_envelope_line<Int128, WithIndex>(line, n, w, line_choice)) continue;
+      }
+      envelope_line<WithIndex, true>(line, n, w, line_choice);
     }
     for (std::int64_t c = 0; c < n; ++c) {
       double* const target = distance + r0 + m * c;
@@ -246,7 +364,16 @@ void transform(TransformWorkspace& w, const double* image, double threshold, dou
     return;
   }
   column_pass<WithIndex>(w, image, threshold, distance, index);
-  row_pass<WithIndex>(w, distance, index);
+  // Whole-numbered heights below 2^52 (squares of column gaps) and rows
+  // short enough for exact fractions: the rational envelope; otherwise
+  // (columns beyond kLongestExactLine leave rounded heights) the double one.
+  if (m <= kLongestNarrowLine && n <= kLongestNarrowLine) {
+    row_pass<WithIndex, RowArithmetic::kNarrow>(w, distance, index);
+  } else if (m <= kLongestRationalLine && n <= kLongestRationalLine) {
+    row_pass<WithIndex, RowArithmetic::kWide>(w, distance, index);
+  } else {
+    row_pass<WithIndex, RowArithmetic::kDouble>(w, distance, index);
+  }
 }
 
 }  // namespace
@@ -273,6 +400,9 @@ void init_workspace(TransformWorkspace& workspace, std::int64_t rows, std::int64
   w.apex_height = scratch<double>(line);
   w.apex_level = scratch<double>(line);
   w.bound = scratch<double>(line + 1);
+  w.exact_level = scratch<std::int64_t>(line);
+  w.bound_num = scratch<std::int64_t>(line + 1);
+  w.bound_den = scratch<std::int64_t>(line + 1);
   // zeros, as the sweep expects them between lines
   w.first_owner = std::unique_ptr<std::int64_t[]>(new std::int64_t[line + 2]());
   workspace = std::move(w);

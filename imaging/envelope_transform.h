@@ -53,6 +53,11 @@ struct TransformWorkspace {
   std::unique_ptr<double[]> apex_height;
   std::unique_ptr<double[]> apex_level;
   std::unique_ptr<double[]> bound;
+  // The row pass keeps levels as integers and bound[k] as the exact fraction
+  // bound_num[k] / bound_den[k], bound_den[k] > 0.
+  std::unique_ptr<std::int64_t[]> exact_level;
+  std::unique_ptr<std::int64_t[]> bound_num;
+  std::unique_ptr<std::int64_t[]> bound_den;
   // first_owner[q]: the parabola whose first served position is q, 0 for
   // none; all zeros between lines (line_capacity + 2 entries).
   std::unique_ptr<std::int64_t[]> first_owner;

@@ -300,6 +300,109 @@ TEST(EnvelopeTransform, LongLineUsesWideArithmetic) {
   EXPECT_EQ(got.distance[0], std::sqrt(4.0 + 59999.0 * 59999.0));
 }
 
+// Rows whose heights are exact fractions apart: the row envelope compares
+// its bounds as fractions, the two-pass envelope as rounded doubles, and
+// they must decide every position alike.
+
+// Each column a feature with probability column_density, and then each of
+// its pixels a feature with probability density: most columns may have no
+// feature at all, so most heights of a row are the "no feature" height.
+Image sparse_column_image(std::mt19937_64& rng, int64_t rows, int64_t cols, double column_density,
+                          double density) {
+  Image image{rows, cols, std::vector<double>(rows * cols, 0.0)};
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int64_t c = 0; c < cols; ++c) {
+    if (unit(rng) >= column_density) continue;
+    for (int64_t r = 0; r < rows; ++r) image.at(r, c) = unit(rng) < density ? 1.0 : 0.0;
+  }
+  return image;
+}
+
+// One feature in each column with one, at a random row: a row's heights are
+// then unrelated squares up to (rows - 1)^2, with bounds far out and many
+// triples of parabolas meeting close together.
+Image one_per_column_image(std::mt19937_64& rng, int64_t rows, int64_t cols, double column_density) {
+  Image image{rows, cols, std::vector<double>(rows * cols, 0.0)};
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int64_t c = 0; c < cols; ++c) {
+    if (unit(rng) < column_density) image.at(static_cast<int64_t>(rng() % rows), c) = 1.0;
+  }
+  return image;
+}
+
+TEST(EnvelopeTransform, FeaturelessColumnsMatchBruteForce) {
+  std::mt19937_64 rng(5150);
+  const double column_densities[] = {0.05, 0.2, 0.5, 0.9};
+  for (int trial = 0; trial < 1500; ++trial) {
+    const int64_t rows = 1 + static_cast<int64_t>(rng() % 20);
+    const int64_t cols = 2 + static_cast<int64_t>(rng() % 40);
+    const double column_density = column_densities[trial % 4];
+    const Image image = trial % 3 == 0
+                            ? one_per_column_image(rng, rows, cols, column_density)
+                            : sparse_column_image(rng, rows, cols, column_density, 0.3);
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", " << rows << "x" << cols);
+    expect_fast_matches(image, brute_force(image), "brute force");
+  }
+}
+
+TEST(EnvelopeTransform, RowsOfUnequalHeightsMatchTheTwoPassEnvelopeBitForBit) {
+  std::mt19937_64 rng(31337);
+  // Column 0 has its feature in row 0, the others only near the far end of
+  // a tall image: along row 0 the heights differ by about rows^2, and some
+  // columns have no feature.
+  {
+    const int64_t rows = 1500, cols = 700;
+    Image image{rows, cols, std::vector<double>(rows * cols, 0.0)};
+    image.at(0, 0) = 1.0;
+    for (int64_t c = 1; c < cols; ++c) {
+      if (c % 7 == 3) continue;
+      image.at(rows - 1 - static_cast<int64_t>(rng() % 40), c) = 1.0;
+    }
+    expect_fast_matches(image, reference(image), "far end");
+  }
+  // The same on a small image, against brute force.
+  {
+    const int64_t rows = 60, cols = 45;
+    Image image{rows, cols, std::vector<double>(rows * cols, 0.0)};
+    image.at(0, 0) = 1.0;
+    for (int64_t c = 1; c < cols; c += 2) image.at(rows - 1 - static_cast<int64_t>(rng() % 5), c) = 1.0;
+    expect_fast_matches(image, brute_force(image), "far end, small");
+  }
+  struct Shape {
+    int64_t rows, cols;
+    double column_density, density;  // density 0: one feature per column
+  };
+  const Shape shapes[] = {
+      {3000, 400, 1.0, 0.0},    {3000, 400, 0.3, 0.0},   {400, 3000, 0.5, 0.0},
+      {300, 300, 1.0, 0.0001},  {300, 300, 0.1, 0.02},   {2, 150000, 1.0, 0.0005},
+      {3, 60000, 0.3, 0.01},    {3, 60000, 1.0, 0.5},    {8, 20000, 0.002, 0.5},
+      {50, 40000, 0.5, 0.0},    {1, 60000, 0.5, 0.001},  {60000, 1, 1.0, 0.0001},
+  };
+  for (const Shape& s : shapes) {
+    const Image image = s.density == 0.0
+                            ? one_per_column_image(rng, s.rows, s.cols, s.column_density)
+                            : sparse_column_image(rng, s.rows, s.cols, s.column_density, s.density);
+    SCOPED_TRACE(::testing::Message() << s.rows << "x" << s.cols << " columns " << s.column_density
+                                      << " density " << s.density);
+    expect_fast_matches(image, reference(image), "unequal heights");
+  }
+}
+
+TEST(EnvelopeTransform, LinesBeyondTwoToTheTwentyMatchTheTwoPassEnvelope) {
+  // Past 2^20 pixels on a side the row envelope forms its cross products in
+  // 128 bits: a row of 1.1 million columns and rows of heights up to about
+  // (1.1 million)^2.
+  std::mt19937_64 rng(8675309);
+  const int64_t length = (int64_t{1} << 20) + 50000;
+  const Image wide = one_per_column_image(rng, 2, length, 0.001);
+  expect_fast_matches(wide, reference(wide), "long rows");
+  Image tall{length, 2, std::vector<double>(length * 2, 0.0)};
+  tall.at(0, 0) = 1.0;
+  tall.at(length - 1, 1) = 1.0;
+  tall.at(length / 2 + 1, 1) = 1.0;
+  expect_fast_matches(tall, reference(tall), "tall columns");
+}
+
 TEST(EnvelopeTransform, EmptyImagesWriteNothing) {
   for (auto [rows, cols] : {std::pair<int64_t, int64_t>{0, 5}, {5, 0}, {0, 0}}) {
     TransformWorkspace workspace;
