@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "best_time.h"
 #include "geometry/capsule_distance.h"
 #include "geometry/capsule_distance_batch.h"
 
@@ -20,13 +21,7 @@ int main() {
     for (double& x : points) x = coordinate(random);
     const int repeats = n < 100000 ? 2000 : (n < 1000000 ? 20 : 5);
     auto best_of = [&](auto&& run) {
-      double best = 1e300;
-      for (int r = 0; r < repeats; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::nano>(stop - start).count() / n);
-      }
+      const double best = best_ns_per_item(repeats, n, run);
       volatile double sink = out[n / 2];
       (void)sink;
       return best;

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "best_time.h"
 #include "geometry/slab_distance_batch.h"
 #include "geometry/slab_projection.h"
 
@@ -32,16 +33,7 @@ int main() {
     std::vector<double> points(3 * count), out(count);
     for (double& x : points) x = coordinate(random);
     const int repeats = count < 100000 ? 2000 : (count < 1000000 ? 20 : 5);
-    auto best_of = [&](auto&& run) {
-      double best = 1e300;
-      for (int r = 0; r < repeats; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::nano>(stop - start).count() / count);
-      }
-      return best;
-    };
+    auto best_of = [&](auto&& run) { return best_ns_per_item(repeats, count, run); };
     const double batch = best_of([&] {
       const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
       slab_signed_distances(slab, points.data(), count, out.data());

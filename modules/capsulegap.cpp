@@ -20,9 +20,8 @@ void mexFunction(int output_count, mxArray* outputs[], int input_count, const mx
     call.require_inputs(5, "distances = capsulegap(c1, c2, r1, r2, points)");
     call.allow_outputs(1);
     // d is fixed by the first centre's rows: a d × 1 column.
-    const double* c1 = call.doubles(1, "centre c1", 0);
-    const std::size_t d = call.rows(1);
-    call.doubles(1, "centre c1", d);
+    const std::size_t d = call.rows(1);  // the row count alone, no data read
+    const double* c1 = call.doubles(1, "centre c1", d);
     const double* c2 = call.doubles(2, "centre c2", d);
     const double r1 = call.scalar(3, "radius r1");
     const double r2 = call.scalar(4, "radius r2");

@@ -109,14 +109,3 @@ function calls = cases (name)
                call(1, complex (image)), call(1), call(1, image, image), call(1, {image})};
   end
 end
-
-function [centres, radii, f, g] = sample_slab ()
-  % Three spheres and their two tangent triangles: the planes n·x = e with
-  % n·c_i + r_i = e, |n| = 1.
-  centres = [0 0 0; 4 0 0; 1 3 0]'; radii = [1.5 1 0.75];
-  a = centres(:, 2) - centres(:, 1); b = centres(:, 3) - centres(:, 1);
-  xy = [a'; b'] \ [radii(1) - radii(2); radii(1) - radii(3)];
-  m = cross (a, b); m = m / norm (m);
-  n1 = xy + sqrt (1 - xy' * xy) * m; n2 = xy - sqrt (1 - xy' * xy) * m;
-  f = centres + n1 * radii; g = centres + n2 * radii;
-end
