@@ -2,7 +2,7 @@ function file = demo_slab (out_dir)
   % slabgap over the plane of the three centres.
   C = [0 4 1; 0 0 3; 0 0 0];
   r = [1 0.5 0.8];
-  [F, G] = slab_tangent_triangles (C, r);
+  [F, G] = slabfaces (C(:, 1), C(:, 2), C(:, 3), r(1), r(2), r(3));
   x = linspace (-2, 5.5, 301); y = linspace (-2, 4.5, 261);
   [X, Y] = meshgrid (x, y);
   P = [X(:)'; Y(:)'; zeros(1, numel (X))];

@@ -27,9 +27,15 @@ function hullkit_demo (out_dir)
     printf ("  %-14s %9.4f\n", mat2str (queries(:, j)'), d(j));
   endfor
 
-  printf ("\nslabgap: slab of three unit spheres at (0,0,0), (4,0,0), (0,4,0)\n");
+  printf ("\nslabfaces: tangent triangles of three unit spheres at (0,0,0), (4,0,0), (0,4,0)\n");
   C = [0 4 0; 0 0 4; 0 0 0];
-  F = C + [0; 0; 1]; G = C - [0; 0; 1];
+  [F, G] = slabfaces (C(:, 1), C(:, 2), C(:, 3), 1, 1, 1);
+  printf ("  F (one vertex per column)    G\n");
+  for i = 1:3
+    printf ("  %s      %s\n", sprintf ("%6.2f", F(i, :)), sprintf ("%6.2f", G(i, :)));
+  endfor
+
+  printf ("\nslabgap: signed distances to the slab of those spheres\n");
   P = [1 1 3; 1 1 0.5; 2 -3 0; 2.5 2.5 0; 5 0 0]';
   d = slabgap (C(:, 1), C(:, 2), C(:, 3), 1, 1, 1, F(:, 1), F(:, 2), F(:, 3), ...
                G(:, 1), G(:, 2), G(:, 3), P);

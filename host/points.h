@@ -21,4 +21,12 @@ inline double* create_column(mxArray*& slot, std::size_t rows) {
   return mxGetPr(slot);
 }
 
+// A new real double rows × columns matrix, stored in `slot`; returns its
+// column-major data, left unset for the caller to write in full.
+inline double* create_matrix(mxArray*& slot, std::size_t rows, std::size_t columns) {
+  slot = mxCreateUninitNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns),
+                                     mxDOUBLE_CLASS, mxREAL);
+  return mxGetPr(slot);
+}
+
 }  // namespace hullkit::host

@@ -5,6 +5,7 @@
 %   capsulegap   - Signed distances of many points to a capsule, any dimension.
 %
 % Slabs (the convex hull of three spheres) and triangles
+%   slabfaces    - The two tangent triangles of three spheres (a slab's faces).
 %   slabgap      - Signed distances of 3-D points to a slab.
 %   facetsnap    - Closest point of a filled triangle and the feature it lies on.
 %

@@ -9,6 +9,8 @@ function hullkit ()
 %                  dimension, negative inside
 %
 % Slabs (the convex hull of three spheres) and triangles
+%   slabfaces    - the two tangent triangles of three spheres, the flat
+%                  faces of their slab, as slabgap takes them
 %   slabgap      - signed distances of 3-D points to a slab
 %   facetsnap    - closest point of a filled triangle to a 3-D point, with
 %                  the vertex indices of the face, edge or corner it lies on

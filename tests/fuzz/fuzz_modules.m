@@ -15,7 +15,7 @@ function fuzz_modules (seed, call_count, module_dir, trace_file, replay_call)
     replay_call = 0;
   end
   addpath (module_dir);
-  names = {"capsulesnap", "capsulegap", "slabgap", "facetsnap", "envelopescan"};
+  names = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan"};
   present = false (1, numel (names));
   for m = 1:numel (names)
     present(m) = isfile (fullfile (module_dir, [names{m} ".mex"]));
@@ -154,7 +154,7 @@ function n = max_outputs (name)
   switch (name)
     case "capsulesnap"
       n = 4;
-    case "facetsnap"
+    case {"facetsnap", "slabfaces"}
       n = 2;
     case "envelopescan"
       n = 2;
@@ -184,6 +184,11 @@ function args = template (name)
       end
       points = plant_specials (points);
       args = {c1, c2, radius(), radius(), points};
+    case "slabfaces"
+      c = {column3(), column3(), column3()};
+      if (rand () < 0.1) c{2} = c{1}; end
+      if (rand () < 0.1) c{3} = c{1} + rand () * (c{2} - c{1}); end  # collinear
+      args = {shaped(c{1}), shaped(c{2}), shaped(c{3}), radius(), radius(), radius()};
     case "slabgap"
       args = cell (1, 13);
       for j = [1:3 7:12]

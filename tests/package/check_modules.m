@@ -4,7 +4,7 @@ function check_modules (module_dir)
   % whose body only raises hullkit:notBuilt; "help" prints each module's
   % text and the overview; and each module gives its help example's result.
   % Raises an error on the first fault.
-  modules = {"capsulesnap", "capsulegap", "slabgap", "facetsnap", "envelopescan"};
+  modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan"};
   for i = 1:numel (modules)
     found = which (modules{i});
     [folder, ~, ext] = fileparts (found);
@@ -40,6 +40,10 @@ function check_modules (module_dir)
   assert (slabgap (c1, c2, c3, 1, 1, 1, c1+up, c2+up, c3+up,
                    c1-up, c2-up, c3-up, [1 2; 1 -3; 3 0]), [2; 2], 1e-12);
 
+  [F, G] = slabfaces (c1, c2, c3, 1, 1, 1);
+  assert (F, [0 4 0; 0 0 4; 1 1 1], 1e-15);
+  assert (G, [0 4 0; 0 0 4; -1 -1 -1], 1e-15);
+
   [q, k] = facetsnap ([0;0;0], [1;0;0], [0;1;0], [1;1;0], 10, 20, 30);
   assert (q, [0.5; 0.5; 0], 1e-12);
   assert (k, [20; 30]);
@@ -47,5 +51,5 @@ function check_modules (module_dir)
   [d, i] = envelopescan ([0 0 1; 0 0 0]);
   assert (d, [2 1 0; sqrt(5) sqrt(2) 1]);
   assert (i, [4 4 4; 4 4 4]);
-  printf ("check_modules: all five modules work\n");
+  printf ("check_modules: all six modules work\n");
 end

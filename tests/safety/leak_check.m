@@ -8,7 +8,7 @@ function leak_check (module_dir, modules, call_count, bound_mb)
   %   only, as under valgrind), 0 otherwise; prints "leak check done" last.
   addpath (module_dir);
   if (ischar (modules))
-    modules = {"capsulesnap", "capsulegap", "slabgap", "facetsnap", "envelopescan"};
+    modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan"};
   end
   failed = false;
   for m = 1:numel (modules)
@@ -85,6 +85,12 @@ function calls = cases (name)
                call(1, c1', c2, 2, 1, points), call(1, c1, c2, 2, 1, single (points)), ...
                call(1, c1, c2, 2, 1, complex (points)), call(1, c1, [1; 2], 2, 1, points), ...
                call(2, c1, c2, 2, 1, points)};
+    case "slabfaces"
+      [centres, radii] = sample_slab ();
+      args = [num2cell(centres, 1), num2cell(radii)];
+      calls = {call(2, args{:}), call(1, args{:}), call(0, args{:}), ...
+               call(2, args{1}, args{1}, args{3:6}), call(2, args{1:5}, -1), ...
+               call(2, args{1:5}), call(3, args{:}), call(2, args{1}, {1}, args{3:6})};
     case "slabgap"
       [centres, radii, f, g] = sample_slab ();
       args = [num2cell(centres, 1), num2cell(radii), num2cell(f, 1), num2cell(g, 1)];

@@ -1,0 +1,64 @@
+// [f, g] = slabfaces(c1, c2, c3, r1, r2, r3)
+//
+// The two tangent triangles of the spheres (c1, r1), (c2, r2), (c3, r3), the
+// flat faces of their hull, as 3 × 3 matrices with one vertex per column
+// (f1 f2 f3 and g1 g2 g3, in the order slabgap takes them). Refused when
+// there are no two tangent planes.
+
+#include <cstdio>
+
+#include "geometry/slab_faces.h"
+#include "host/arguments.h"
+#include "host/gateway.h"
+#include "host/points.h"
+#include "mex.h"
+
+using namespace hullkit;
+
+namespace {
+
+// A radius that is a number ≥ 0 (NaN and negative refused).
+double read_radius(const host::GatewayCall& call, int position, const char* role) {
+  const double radius = call.scalar(position, role);
+  if (!(radius >= 0)) {
+    char text[32] = "NaN";
+    if (radius == radius) std::snprintf(text, sizeof text, "%.17g", radius);
+    call.refuse("negativeRadius",
+                call.name(position, role) + " must be a radius of at least 0; got " + text);
+  }
+  return radius;
+}
+
+// The three vertices as the columns of a 3 × 3 matrix.
+void write_triangle(const Vec3 vertices[3], double* matrix) {
+  for (int i = 0; i < 3; ++i) {
+    matrix[3 * i] = vertices[i].x;
+    matrix[3 * i + 1] = vertices[i].y;
+    matrix[3 * i + 2] = vertices[i].z;
+  }
+}
+
+}  // namespace
+
+void mexFunction(int output_count, mxArray* outputs[], int input_count, const mxArray* inputs[]) {
+  host::run_gateway("slabfaces", [&] {
+    const host::GatewayCall call("slabfaces", output_count, input_count, inputs);
+    call.require_inputs(6, "[f, g] = slabfaces(c1, c2, c3, r1, r2, r3)");
+    call.allow_outputs(2);
+    const Vec3 c1 = host::read_point(call, 1, "centre c1");
+    const Vec3 c2 = host::read_point(call, 2, "centre c2");
+    const Vec3 c3 = host::read_point(call, 3, "centre c3");
+    const double r1 = read_radius(call, 4, "radius r1");
+    const double r2 = read_radius(call, 5, "radius r2");
+    const double r3 = read_radius(call, 6, "radius r3");
+
+    SlabFaces faces;
+    if (!slab_tangent_triangles(c1, c2, c3, r1, r2, r3, faces)) {
+      call.refuse("noTangentPlane",
+                  "the three spheres have no two common tangent planes: their centres are "
+                  "collinear, or one sphere lies inside the hull of the other two");
+    }
+    write_triangle(faces.f, host::create_matrix(outputs[0], 3, 3));
+    if (output_count > 1) write_triangle(faces.g, host::create_matrix(outputs[1], 3, 3));
+  });
+}
