@@ -19,7 +19,7 @@ build:
 test:
 	@tools/ensure_packages.sh test
 	$(MAKE) --no-print-directory build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-kernel-fuzz
 
@@ -40,7 +40,7 @@ test-asan:
 	  -DHULLKIT_WERROR=ON -DHULLKIT_BUILD_BENCH=OFF -DHULLKIT_TARGET_CLONES=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) \
-	  -LE "leak|oom|parallel" -E "^package\."
+	  -LE "leak|oom|parallel|long" -E "^package\."
 
 # libFuzzer harnesses of the kernels (clang), HULLKIT_FUZZ_SECONDS each.
 FUZZ_BUILD ?= build-fuzz
@@ -52,15 +52,17 @@ test-kernel-fuzz:
 	cmake --build $(FUZZ_BUILD) --target hullkit_kernel_fuzzers -j $(JOBS)
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS) -L fuzz
 
-# The long runs: 10^6 random module calls in the plain build and 10^5 under
-# the sanitizers (FUZZ_SEED picks the first batch's seed), and every kernel
-# fuzzer for FUZZ_SECONDS.
+# The long runs: the tests labelled "long" (images of gigabytes), 10^6
+# random module calls in the plain build and 10^5 under the sanitizers
+# (FUZZ_SEED picks the first batch's seed), and every kernel fuzzer for
+# FUZZ_SECONDS.
 FUZZ_CALLS ?= 1000000
 FUZZ_SEED ?= 1000
 FUZZ_SECONDS ?= 600
 fuzz:
 	@tools/ensure_packages.sh fuzz test
 	$(MAKE) --no-print-directory build
+	ctest --test-dir $(BUILD) --output-on-failure -L long
 	tests/fuzz/run_module_fuzz.sh $(BUILD)/mex $(BUILD)/fuzz-long $(FUZZ_CALLS) $(JOBS) $(FUZZ_SEED)
 	$(MAKE) --no-print-directory test-asan
 	$(SANITIZER_ENV) tests/fuzz/run_module_fuzz.sh $(ASAN_BUILD)/mex $(ASAN_BUILD)/fuzz-long \

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -401,6 +402,76 @@ TEST(EnvelopeTransform, LinesBeyondTwoToTheTwentyMatchTheTwoPassEnvelope) {
   tall.at(length - 1, 1) = 1.0;
   tall.at(length / 2 + 1, 1) = 1.0;
   expect_fast_matches(tall, reference(tall), "tall columns");
+}
+
+// The passes run range by range, in any order and with a workspace per
+// range, as threads run them: the same bits as the whole transform.
+TEST(EnvelopeTransform, AnySplitIntoRangesGivesTheSameBits) {
+  std::mt19937_64 rng(4242);
+  const std::pair<int64_t, int64_t> shapes[] = {{1, 1},  {1, 9},   {9, 1},   {2, 2},   {7, 5},
+                                                {8, 8},  {9, 17},  {17, 9},  {33, 1},  {1, 33},
+                                                {64, 3}, {3, 64},  {61, 47}, {100, 100}};
+  for (auto [rows, cols] : shapes) {
+    for (double density : {0.0, 0.05, 0.5}) {
+      const Image image = random_image(rng, rows, cols, density);
+      for (bool with_index : {true, false}) {
+        const Result whole = fast(image, with_index);
+        for (int split = 0; split < 4; ++split) {
+          Result parts{std::vector<double>(rows * cols, -7.0),
+                       std::vector<double>(with_index ? rows * cols : 0, -7.0)};
+          double* index = with_index ? parts.index.data() : nullptr;
+          // cut [0, count) at random places and run the pieces in random order
+          auto pieces = [&](int64_t count) {
+            std::vector<int64_t> cuts{0, count};
+            for (int k = 0; k < split * 2; ++k) cuts.push_back(static_cast<int64_t>(rng() % (count + 1)));
+            std::sort(cuts.begin(), cuts.end());
+            std::vector<std::pair<int64_t, int64_t>> ranges;
+            for (size_t k = 0; k + 1 < cuts.size(); ++k) ranges.emplace_back(cuts[k], cuts[k + 1]);
+            std::shuffle(ranges.begin(), ranges.end(), rng);
+            return ranges;
+          };
+          for (auto [first, last] : pieces(cols)) {
+            envelope_column_pass(image.values.data(), rows, 0.5, first, last, parts.distance.data(),
+                                 index);
+          }
+          for (auto [first, last] : pieces(envelope_row_blocks(rows))) {
+            TransformWorkspace workspace;
+            init_workspace(workspace, rows, cols, with_index);
+            envelope_row_pass(workspace, first, last, parts.distance.data(), index);
+          }
+          SCOPED_TRACE(::testing::Message() << rows << "x" << cols << " density " << density
+                                            << " split " << split);
+          expect_same(parts, whole, "ranges", with_index);
+        }
+      }
+    }
+  }
+}
+
+TEST(ExactFraction, ProductsBeyondOneHundredTwentyEightBits) {
+  // Where the products fit 128 bits, against __int128 directly.
+  std::mt19937_64 rng(99);
+  for (int trial = 0; trial < 100000; ++trial) {
+    const Int128 a = static_cast<int64_t>(rng()) >> (rng() % 64);
+    const Int128 c = static_cast<int64_t>(rng()) >> (rng() % 64);
+    const int64_t b = 1 + static_cast<int64_t>(rng() >> (2 + rng() % 62));
+    const int64_t d = 1 + static_cast<int64_t>(rng() >> (2 + rng() % 62));
+    ASSERT_EQ(product_at_least(a, b, c, d), a * b >= c * d) << trial;
+  }
+  // Beyond: a = x d and c = x b give equal products a b = c d, and one more
+  // unit of a tips the comparison, whatever the magnitude of x.
+  for (int trial = 0; trial < 100000; ++trial) {
+    const int64_t b = 1 + static_cast<int64_t>(rng() >> (2 + rng() % 62));
+    const int64_t d = 1 + static_cast<int64_t>(rng() >> (2 + rng() % 62));
+    const int shift = 126 - 63;  // |x| below 2^63: x d and x b below 2^126
+    const Int128 x = static_cast<int64_t>(rng()) >> (rng() % shift);
+    const Int128 a = x * d, c = x * b;
+    ASSERT_TRUE(product_at_least(a, b, c, d)) << trial;
+    ASSERT_TRUE(product_at_least(c, d, a, b)) << trial;
+    ASSERT_TRUE(product_at_least(a + 1, b, c, d)) << trial;
+    ASSERT_FALSE(product_at_least(c, d, a + 1, b)) << trial;
+    ASSERT_FALSE(product_at_least(a - 1, b, c, d)) << trial;
+  }
 }
 
 TEST(EnvelopeTransform, EmptyImagesWriteNothing) {

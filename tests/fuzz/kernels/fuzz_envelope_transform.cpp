@@ -3,10 +3,12 @@
 // pixel (value not below the threshold, or NaN), every index the smallest
 // linear index among the nearest; an image without features gives the
 // "no feature" distance and the corner indices of its contract. With and
-// without the index output the distances are the same.
+// without the index output the distances are the same, and the passes run
+// in ranges, in any order, give the same bits as the whole transform.
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -48,6 +50,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TransformWorkspace plain_workspace;
   init_workspace(plain_workspace, rows, cols, false);
   envelope_transform(plain_workspace, image.data(), threshold, plain_distance.data(), nullptr);
+
+  // The passes in two ranges each, the second first, with a workspace per
+  // range (as threads run them): the same bits as the whole transform.
+  std::vector<double> split_distance(count, -3), split_index(count, -3);
+  const std::int64_t column_cut = in.ConsumeIntegralInRange<std::int64_t>(0, cols);
+  const std::int64_t blocks = envelope_row_blocks(rows);
+  const std::int64_t block_cut = in.ConsumeIntegralInRange<std::int64_t>(0, blocks);
+  envelope_column_pass(image.data(), rows, threshold, column_cut, cols, split_distance.data(),
+                       split_index.data());
+  envelope_column_pass(image.data(), rows, threshold, 0, column_cut, split_distance.data(),
+                       split_index.data());
+  for (auto [first, last] : {std::pair<std::int64_t, std::int64_t>{block_cut, blocks}, {0, block_cut}}) {
+    TransformWorkspace range_workspace;
+    init_workspace(range_workspace, rows, cols, true);
+    envelope_row_pass(range_workspace, first, last, split_distance.data(), split_index.data());
+  }
+  for (std::size_t p = 0; p < count; ++p) {
+    check(split_distance[p] == distance[p], "distance of the passes run in ranges",
+          split_distance[p], distance[p]);
+    check(split_index[p] == index[p], "index of the passes run in ranges", split_index[p], index[p]);
+  }
 
   bool any_feature = false;
   for (double x : image) any_feature = any_feature || !(threshold > x);
