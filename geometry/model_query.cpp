@@ -1,0 +1,105 @@
+#include "geometry/model_query.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace hullkit {
+namespace {
+
+// Deep enough for any tree build_model_hierarchy makes (depth ≤ 34 for 2^32
+// parts; each level leaves at most one node waiting).
+constexpr int kStackDepth = 96;
+
+// A relative margin far above the rounding of the parts' distances (a few
+// units in the last place of the coordinates involved) and far below any
+// gap that pruning gains from.
+double rounding_margin(const SphereModel& model, const Vec3& p) {
+  const double extent = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), model.scale});
+  return 1e-9 * (1 + extent);
+}
+
+}  // namespace
+
+NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, const Vec3& p) {
+  const double margin = rounding_margin(model, p);
+  double best = std::numeric_limits<double>::infinity();
+  std::uint32_t best_part = std::numeric_limits<std::uint32_t>::max();
+  struct Pending {
+    std::uint32_t node;
+    double bound;
+  };
+  Pending stack[kStackDepth];
+  int size = 0;
+  const HierarchyNode* nodes = tree.nodes.data();
+  stack[size++] = {0, distance_lower_bound(nodes[0].bounds, nodes[0].max_radius, p, margin)};
+  while (size > 0) {
+    const Pending pending = stack[--size];
+    // strictly greater: a part at the bound could still tie
+    if (pending.bound > best) continue;
+    const HierarchyNode& node = nodes[pending.node];
+    if (node.part_count > 0) {
+      for (std::uint32_t i = node.first_part; i < node.first_part + node.part_count; ++i) {
+        const std::uint32_t number = tree.order[i];
+        const ModelPart& part = model.parts[number];
+        if (distance_lower_bound(part.bounds, part.max_radius, p, margin) > best) continue;
+        const double distance = part_signed_distance(part, p);
+        if (distance < best || (distance == best && number < best_part)) {
+          best = distance;
+          best_part = number;
+        }
+      }
+      continue;
+    }
+    // the nearer child first: its parts lower the best sooner
+    const std::uint32_t first = pending.node + 1, second = node.second_child;
+    const double bound_first =
+        distance_lower_bound(nodes[first].bounds, nodes[first].max_radius, p, margin);
+    const double bound_second =
+        distance_lower_bound(nodes[second].bounds, nodes[second].max_radius, p, margin);
+    if (bound_second < bound_first) {
+      stack[size++] = {first, bound_first};
+      stack[size++] = {second, bound_second};
+    } else {
+      stack[size++] = {second, bound_second};
+      stack[size++] = {first, bound_first};
+    }
+  }
+  if (best_part == std::numeric_limits<std::uint32_t>::max()) {
+    return {std::numeric_limits<double>::quiet_NaN(), 0};
+  }
+  return {best, best_part};
+}
+
+void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
+                 std::size_t begin, std::size_t end, const ModelQueryOutputs& outputs) {
+  const bool project = outputs.surface_points || outputs.skeleton_points || outputs.features;
+  for (std::size_t i = begin; i < end; ++i) {
+    const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
+    const NearestPart nearest = nearest_part(model, tree, p);
+    if (outputs.distances) outputs.distances[i] = nearest.distance;
+    if (outputs.parts) outputs.parts[i] = static_cast<double>(nearest.part) + 1;
+    if (!project) continue;
+    const PartProjection projection = project_onto_part(model.parts[nearest.part], p);
+    if (outputs.surface_points) {
+      double* q = outputs.surface_points + 3 * i;
+      q[0] = projection.surface_point.x;
+      q[1] = projection.surface_point.y;
+      q[2] = projection.surface_point.z;
+    }
+    if (outputs.skeleton_points) {
+      double* s = outputs.skeleton_points + 3 * i;
+      s[0] = projection.skeleton_point.x;
+      s[1] = projection.skeleton_point.y;
+      s[2] = projection.skeleton_point.z;
+    }
+    if (outputs.features) {
+      double* k = outputs.features + 3 * i;
+      for (int j = 0; j < 3; ++j) {
+        k[j] = j < projection.feature_size ? static_cast<double>(projection.feature[j]) + 1 : 0;
+      }
+    }
+  }
+}
+
+}  // namespace hullkit

@@ -1,0 +1,47 @@
+#pragma once
+// The nearest part of a sphere model to each of many points: its signed
+// distance, its number, and on request the closest surface point, its
+// skeleton point and the feature it lies on.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "geometry/model_hierarchy.h"
+#include "geometry/sphere_model.h"
+#include "geometry/vec3.h"
+
+namespace hullkit {
+
+struct NearestPart {
+  double distance;     // the smallest signed distance over the parts
+  std::uint32_t part;  // 0-based; the lowest-numbered part on a tie
+};
+
+// The minimum over all parts of part_signed_distance(part, p), bit for bit,
+// and the lowest-numbered part that gives it. The hierarchy skips a node
+// only when the lower bound of its parts' distances (less a margin of
+// rounding) is strictly greater than the best distance found so far, so a
+// skipped part can neither be smaller nor tie. Parts whose distance is NaN
+// never win; when all are NaN (a NaN point) the result is NaN and part 0.
+// The model must have at least one part.
+NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, const Vec3& p);
+
+// Where the answers go: a null pointer is an output not asked for. Point i
+// (of the 3 × n column-major `points`) writes distances[i], parts[i] (the
+// 1-based part number), 3 elements from 3i of surface_points and
+// skeleton_points, and 3 1-based sphere numbers from 3i of features, padded
+// with 0.
+struct ModelQueryOutputs {
+  double* distances;
+  double* parts;
+  double* surface_points;
+  double* skeleton_points;
+  double* features;
+};
+
+// Answers the points begin … end − 1: independent of how a larger range is
+// split, so threads may take parts of it.
+void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
+                 std::size_t begin, std::size_t end, const ModelQueryOutputs& outputs);
+
+}  // namespace hullkit

@@ -1,0 +1,184 @@
+#include "geometry/sphere_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "geometry/capsule_distance.h"
+#include "geometry/slab_faces.h"
+
+namespace hullkit {
+namespace {
+
+Vec3 centre_of(const double* centres, std::uint32_t sphere) {
+  const double* c = centres + 3 * static_cast<std::size_t>(sphere);
+  return {c[0], c[1], c[2]};
+}
+
+// A Capsule with one sphere inside the other (or coincident centres) is a
+// single sphere whose distance the Capsule rules leave NaN.
+bool proper_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2) {
+  return point_distance(c1, c2) > std::fabs(r1 - r2);
+}
+
+// The box of the spheres, and the largest radius.
+void bound_spheres(const double* centres, const double* radii, const std::uint32_t* spheres,
+                   int count, ModelPart& part) {
+  const double inf = std::numeric_limits<double>::infinity();
+  part.bounds = {{inf, inf, inf}, {-inf, -inf, -inf}};
+  part.max_radius = 0;
+  for (int i = 0; i < count; ++i) {
+    const Vec3 c = centre_of(centres, spheres[i]);
+    const double r = radii[spheres[i]];
+    part.bounds.lo = {std::min(part.bounds.lo.x, c.x - r), std::min(part.bounds.lo.y, c.y - r),
+                      std::min(part.bounds.lo.z, c.z - r)};
+    part.bounds.hi = {std::max(part.bounds.hi.x, c.x + r), std::max(part.bounds.hi.y, c.y + r),
+                      std::max(part.bounds.hi.z, c.z + r)};
+    part.max_radius = std::max(part.max_radius, r);
+  }
+}
+
+// Makes `part` the Capsule of spheres a and b, in that order; false when it
+// is not a proper Capsule.
+bool make_capsule(const double* centres, const double* radii, std::uint32_t a, std::uint32_t b,
+                  ModelPart& part) {
+  const Vec3 c1 = centre_of(centres, a), c2 = centre_of(centres, b);
+  if (!proper_capsule(c1, c2, radii[a], radii[b])) return false;
+  part.shape = PartShape::capsule;
+  part.spheres[0] = a;
+  part.spheres[1] = b;
+  part.spheres[2] = b;
+  for (int i = 0; i < 3; ++i) {
+    part.c1[i] = centres[3 * static_cast<std::size_t>(a) + i];
+    part.c2[i] = centres[3 * static_cast<std::size_t>(b) + i];
+  }
+  part.centres[0] = c1;
+  part.centres[1] = part.centres[2] = c2;
+  part.r1 = radii[a];
+  part.r2 = radii[b];
+  part.axis = prepare_capsule(c1, c2, part.r1, part.r2);
+  bound_spheres(centres, radii, part.spheres, 2, part);
+  return true;
+}
+
+// Makes `part` the Slab of the three spheres, or the Capsule it reduces to;
+// false when it is neither.
+bool make_slab(const double* centres, const double* radii, const std::uint32_t spheres[3],
+               ModelPart& part) {
+  const Vec3 c[3] = {centre_of(centres, spheres[0]), centre_of(centres, spheres[1]),
+                     centre_of(centres, spheres[2])};
+  const double r[3] = {radii[spheres[0]], radii[spheres[1]], radii[spheres[2]]};
+  SlabFaces faces;
+  // A Slab needs two tangent planes and proper edge Capsules (an edge with
+  // one sphere inside the other has no defined distance).
+  if (slab_tangent_triangles(c[0], c[1], c[2], r[0], r[1], r[2], faces) &&
+      proper_capsule(c[0], c[1], r[0], r[1]) && proper_capsule(c[1], c[2], r[1], r[2]) &&
+      proper_capsule(c[0], c[2], r[0], r[2])) {
+    part.shape = PartShape::slab;
+    std::copy(spheres, spheres + 3, part.spheres);
+    std::copy(c, c + 3, part.centres);
+    part.slab = prepare_slab(c[0], c[1], c[2], r[0], r[1], r[2], faces.f[0], faces.f[1],
+                             faces.f[2], faces.g[0], faces.g[1], faces.g[2]);
+    bound_spheres(centres, radii, part.spheres, 3, part);
+    return true;
+  }
+  // One sphere inside the Capsule of the other two: the hull is that Capsule.
+  for (int inner = 0; inner < 3; ++inner) {
+    const int a = inner == 0 ? 1 : 0, b = inner == 2 ? 1 : 2;
+    const double ca[3] = {c[a].x, c[a].y, c[a].z}, cb[3] = {c[b].x, c[b].y, c[b].z};
+    const double p[3] = {c[inner].x, c[inner].y, c[inner].z};
+    if (!proper_capsule(c[a], c[b], r[a], r[b])) continue;
+    const double depth = capsule_signed_distance(ca, cb, r[a], r[b], p, 3) + r[inner];
+    // a margin of rounding: a sphere touching the Capsule from inside counts
+    const double margin = 1e-12 * (point_distance(c[a], c[b]) + r[a] + r[b]);
+    if (depth <= margin) return make_capsule(centres, radii, spheres[a], spheres[b], part);
+  }
+  return false;
+}
+
+}  // namespace
+
+ModelCheck prepare_sphere_model(const double* centres, const double* radii,
+                                std::size_t sphere_count, const std::uint32_t* capsules,
+                                std::size_t capsule_count, const std::uint32_t* slabs,
+                                std::size_t slab_count, SphereModel& model) {
+  model.parts.assign(capsule_count + slab_count, ModelPart{});
+  model.scale = 0;
+  for (std::size_t i = 0; i < sphere_count; ++i) {
+    const double* c = centres + 3 * i;
+    const double extent =
+        std::max({std::fabs(c[0]), std::fabs(c[1]), std::fabs(c[2])}) + radii[i];
+    model.scale = std::max(model.scale, extent);
+  }
+  for (std::size_t j = 0; j < capsule_count; ++j) {
+    if (!make_capsule(centres, radii, capsules[2 * j], capsules[2 * j + 1], model.parts[j])) {
+      return {ModelProblem::degenerate_capsule, j};
+    }
+  }
+  for (std::size_t j = 0; j < slab_count; ++j) {
+    if (!make_slab(centres, radii, slabs + 3 * j, model.parts[capsule_count + j])) {
+      return {ModelProblem::degenerate_slab, j};
+    }
+  }
+  return {ModelProblem::none, 0};
+}
+
+double part_signed_distance(const ModelPart& part, const Vec3& p) {
+  if (part.shape == PartShape::capsule) {
+    const double point[3] = {p.x, p.y, p.z};
+    return capsule_signed_distance(part.c1, part.c2, part.r1, part.r2, point, 3);
+  }
+  return slab_signed_distance(part.slab, p);
+}
+
+PartProjection project_onto_part(const ModelPart& part, const Vec3& p) {
+  PartProjection result;
+  const std::uint32_t* spheres = part.spheres;
+  if (part.shape == PartShape::capsule) {
+    project_onto_capsule(part.axis, p, result.skeleton_point, result.surface_point);
+    // A cap's skeleton point is its centre, copied.
+    const Vec3& s = result.skeleton_point;
+    if (s == part.centres[0] || s == part.centres[1]) {
+      result.feature[0] = s == part.centres[0] ? spheres[0] : spheres[1];
+      result.feature_size = 1;
+    } else {
+      result.feature[0] = spheres[0];
+      result.feature[1] = spheres[1];
+      result.feature_size = 2;
+    }
+    return result;
+  }
+  const SlabGeometry& slab = part.slab;
+  const SlabFeature feature = project_onto_slab(slab, p, result.skeleton_point,
+                                                result.surface_point);
+  if (feature == SlabFeature::near_face || feature == SlabFeature::far_face) {
+    // The face whose plane holds the surface point; its skeleton point is
+    // where the face normal through it meets the centres' plane, at the
+    // local radius (the tangent point of an interpolated sphere).
+    const Vec3& q = result.surface_point;
+    const double off_f = std::fabs(dot(q - slab.faces[0].a, slab.faces[0].unit));
+    const double off_g = std::fabs(dot(q - slab.faces[1].a, slab.faces[1].unit));
+    const Vec3& n = (off_f <= off_g ? slab.faces[0] : slab.faces[1]).unit;
+    const Vec3& m = slab.centres.unit;
+    const double radius = dot(q - slab.centres.a, m) / dot(n, m);
+    result.skeleton_point = {q.x - radius * n.x, q.y - radius * n.y, q.z - radius * n.z};
+    std::copy(spheres, spheres + 3, result.feature);
+    result.feature_size = 3;
+    return result;
+  }
+  // An edge: (1, 2), (2, 3), (1, 3); a cap of the edge is one sphere.
+  static constexpr int kEdgeSpheres[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+  const int edge = static_cast<int>(feature) - static_cast<int>(SlabFeature::edge1);
+  const int a = kEdgeSpheres[edge][0], b = kEdgeSpheres[edge][1];
+  if (result.skeleton_point == part.centres[a] || result.skeleton_point == part.centres[b]) {
+    result.feature[0] = spheres[result.skeleton_point == part.centres[a] ? a : b];
+    result.feature_size = 1;
+    return result;
+  }
+  result.feature[0] = spheres[a];
+  result.feature[1] = spheres[b];
+  result.feature_size = 2;
+  return result;
+}
+
+}  // namespace hullkit

@@ -1,0 +1,97 @@
+#pragma once
+// A model made of spheres joined by Capsules (pairs of spheres) and Slabs
+// (triples), prepared once for many point queries: each part keeps what its
+// signed distance and its projection need, and a bounding box from which a
+// lower bound of its signed distance follows.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "geometry/capsule_projection.h"
+#include "geometry/slab_projection.h"
+#include "geometry/vec3.h"
+
+namespace hullkit {
+
+// An axis-aligned box, lo ≤ hi in every coordinate.
+struct Box {
+  Vec3 lo, hi;
+};
+
+enum class PartShape : std::uint8_t { capsule, slab };
+
+// One part, prepared. A Capsule keeps its spheres in the caller's order (the
+// order its signed distance is computed in); a Slab keeps its tangent
+// triangles from slab_tangent_triangles. A Slab that is a Capsule in
+// disguise (one sphere inside the Capsule of the other two) is stored as
+// that Capsule.
+struct ModelPart {
+  PartShape shape;
+  std::uint32_t spheres[3];  // 0-based sphere numbers; a Capsule uses the first two
+  Vec3 centres[3];           // of those spheres
+  double c1[3], c2[3];       // a Capsule's centres, as capsule_signed_distance reads them
+  double r1, r2;             // and its radii
+  CapsuleAxis axis;          // a Capsule, for its projection
+  SlabGeometry slab;         // a Slab
+  Box bounds;                // holds every sphere of the part
+  double max_radius;         // no point lies deeper than this inside the part
+};
+
+struct SphereModel {
+  std::vector<ModelPart> parts;  // the Capsules in the caller's order, then the Slabs
+  double scale;                  // largest |centre coordinate| + radius over the spheres used
+};
+
+enum class ModelProblem {
+  none,
+  degenerate_capsule,  // coincident centres, or one sphere inside (or touching from inside) the other
+  degenerate_slab,     // no two tangent planes, and no sphere inside the Capsule of the other two
+};
+
+struct ModelCheck {
+  ModelProblem problem;
+  std::size_t column;  // 0-based column of the refused Capsule or Slab
+};
+
+// Prepares the model of `sphere_count` spheres (centres: 3 × S column-major;
+// radii finite and ≥ 0, centres finite: the caller checks), with Capsules
+// given as 2 × M and Slabs as 3 × K 0-based sphere numbers below S
+// (column-major). Parts are numbered Capsules first, then Slabs.
+//
+// A Slab whose spheres have two tangent planes is a Slab. Otherwise, when
+// one of its spheres (tried in triangle order) lies inside the Capsule of
+// the other two (signed distance of its centre to that Capsule plus its
+// radius at most a rounding margin), it is that Capsule, its two spheres in
+// triangle order. Any other Slab, and any Capsule (given or taken from a
+// Slab) whose centres are at most |r1 − r2| apart, is refused: the result
+// names the first refused column, Capsules before Slabs, and `model` is
+// then incomplete. Such parts would have no well-defined distance (NaN).
+ModelCheck prepare_sphere_model(const double* centres, const double* radii,
+                                std::size_t sphere_count, const std::uint32_t* capsules,
+                                std::size_t capsule_count, const std::uint32_t* slabs,
+                                std::size_t slab_count, SphereModel& model);
+
+// The part's signed distance to p, bit for bit as capsule_signed_distance
+// (in 3-D) or slab_signed_distance give it: negative inside.
+double part_signed_distance(const ModelPart& part, const Vec3& p);
+
+// The closest point of the part's surface to p, its skeleton point and the
+// spheres of the feature it lies on.
+struct PartProjection {
+  Vec3 surface_point;
+  Vec3 skeleton_point;
+  std::uint32_t feature[3];  // 0-based sphere numbers
+  int feature_size;          // 1 (a sphere's cap), 2 (a Capsule's or a Slab edge's side), 3 (a face)
+};
+
+// The surface point lies on the ray from the skeleton point through p at
+// the part's local radius: a cap's skeleton point is its centre, a side's
+// lies on the axis (project_onto_capsule, plain form: a point on the axis
+// gets a surface point in a fixed direction normal to it), a face's is the
+// point of the centres' plane from which the face's normal reaches the
+// surface point. The Slab's answer is project_onto_slab's (the same that
+// decides its signed distance), with that skeleton point for its faces.
+PartProjection project_onto_part(const ModelPart& part, const Vec3& p);
+
+}  // namespace hullkit
