@@ -7,7 +7,7 @@ function folder = build_hullkit (folder)
 %
 % For users without CMake: run it inside MATLAB (after "mex -setup C++") or
 % GNU Octave (with mkoctfile and a C++17 compiler; on Debian the package
-% liboctave-dev). The six modules and their help files land together in
+% liboctave-dev). The seven modules and their help files land together in
 % the folder; add it to the path with addpath (folder).
 %
 % Every file is compiled with -ffp-contract=off, so that results do not
@@ -27,7 +27,7 @@ function folder = build_hullkit (folder)
   modules = {'capsulesnap', 'geometry'; 'capsulegap', 'geometry'; ...
              'slabfaces', 'geometry'; 'slabgap', 'geometry'; ...
              'facetsnap', 'geometry'; ...
-             'envelopescan', 'imaging'};
+             'modelsnap', 'geometry'; 'envelopescan', 'imaging'};
   % Flags beyond the common ones for the batch loops (geometry/*_batch.cpp,
   % the files geometry/CMakeLists.txt gives them): written for the
   % vectoriser; the math flags change no value (errno is never read, no

@@ -14,9 +14,12 @@ constexpr int kStackDepth = 96;
 // A relative margin far above the rounding of the parts' distances (a few
 // units in the last place of the coordinates involved) and far below any
 // gap that pruning gains from.
+double rounding_scale(const SphereModel& model, const Vec3& p) {
+  return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), model.scale});
+}
+
 double rounding_margin(const SphereModel& model, const Vec3& p) {
-  const double extent = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), model.scale});
-  return 1e-9 * (1 + extent);
+  return 1e-9 * (1 + rounding_scale(model, p));
 }
 
 }  // namespace
@@ -80,7 +83,10 @@ void query_model(const SphereModel& model, const ModelHierarchy& tree, const dou
     if (outputs.distances) outputs.distances[i] = nearest.distance;
     if (outputs.parts) outputs.parts[i] = static_cast<double>(nearest.part) + 1;
     if (!project) continue;
-    const PartProjection projection = project_onto_part(model.parts[nearest.part], p);
+    // "on the skeleton": far below any meaningful offset, far above the
+    // rounding of p − s
+    const PartProjection projection =
+        project_onto_part(model.parts[nearest.part], p, 1e-10 * (1 + rounding_scale(model, p)));
     if (outputs.surface_points) {
       double* q = outputs.surface_points + 3 * i;
       q[0] = projection.surface_point.x;
@@ -95,8 +101,10 @@ void query_model(const SphereModel& model, const ModelHierarchy& tree, const dou
     }
     if (outputs.features) {
       double* k = outputs.features + 3 * i;
+      // a NaN point lies on no feature
+      const int size = std::isnan(nearest.distance) ? 0 : projection.feature_size;
       for (int j = 0; j < 3; ++j) {
-        k[j] = j < projection.feature_size ? static_cast<double>(projection.feature[j]) + 1 : 0;
+        k[j] = j < size ? static_cast<double>(projection.feature[j]) + 1 : 0;
       }
     }
   }

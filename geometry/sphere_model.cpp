@@ -54,6 +54,8 @@ bool make_capsule(const double* centres, const double* radii, std::uint32_t a, s
   }
   part.centres[0] = c1;
   part.centres[1] = part.centres[2] = c2;
+  part.radii[0] = radii[a];
+  part.radii[1] = part.radii[2] = radii[b];
   part.r1 = radii[a];
   part.r2 = radii[b];
   part.axis = prepare_capsule(c1, c2, part.r1, part.r2);
@@ -77,6 +79,7 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
     part.shape = PartShape::slab;
     std::copy(spheres, spheres + 3, part.spheres);
     std::copy(c, c + 3, part.centres);
+    std::copy(r, r + 3, part.radii);
     part.slab = prepare_slab(c[0], c[1], c[2], r[0], r[1], r[2], faces.f[0], faces.f[1],
                              faces.f[2], faces.g[0], faces.g[1], faces.g[2]);
     bound_spheres(centres, radii, part.spheres, 3, part);
@@ -94,6 +97,91 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
     if (depth <= margin) return make_capsule(centres, radii, spheres[a], spheres[b], part);
   }
   return false;
+}
+
+
+Vec3 unit_vector(const Vec3& a) {
+  const double length = std::sqrt(dot(a, a));
+  return {a.x / length, a.y / length, a.z / length};
+}
+
+Vec3 along(const Vec3& from, double distance, const Vec3& direction) {
+  return {from.x + distance * direction.x, from.y + distance * direction.y,
+          from.z + distance * direction.z};
+}
+
+// The outward normal of the side of the Capsule of spheres a and b (centres
+// ca, cb, radii ra, rb) in the half-plane of the unit vector w normal to
+// the axis: u·(ca − cb)/L = (rb − ra)/L, tilted from w towards the larger
+// sphere.
+Vec3 side_normal(const Vec3& ca, const Vec3& cb, double ra, double rb, const Vec3& w) {
+  const Vec3 e = unit_vector(ca - cb);
+  const double g = (rb - ra) / point_distance(ca, cb);
+  const double h = std::sqrt(std::fmax(0.0, 1 - g * g));
+  return {g * e.x + h * w.x, g * e.y + h * w.y, g * e.z + h * w.z};
+}
+
+// How far sphere i stands out of the others in direction u: its support
+// c_i·u + r_i less the largest of the others'. Positive: the point
+// c_i + r_i u lies on the boundary of the hull of the spheres.
+double support_margin(const ModelPart& part, const double radii[3], int count, int i,
+                      const Vec3& u) {
+  double other = -std::numeric_limits<double>::infinity();
+  for (int j = 0; j < count; ++j) {
+    if (j != i) other = std::max(other, dot(part.centres[j], u) + radii[j]);
+  }
+  return dot(part.centres[i], u) + radii[i] - other;
+}
+
+// For a point that is (to rounding) its own skeleton point, the ray from
+// the skeleton point through it has no direction: the kernels then place the
+// surface point at the local radius in a fixed direction, or one the
+// rounding of p − s gives, which need not lie on the part's boundary. This
+// replaces it by a point of the boundary at the same distance: on a cap, in
+// the direction in which that sphere stands out farthest among a few
+// (away from its neighbours); on a side, along the side's normal in a fixed
+// plane through the axis (a Slab's: its centres' plane, away from the third
+// centre).
+void surface_point_off_skeleton(const ModelPart& part, const double radii[3],
+                                PartProjection& result) {
+  const int count = part.shape == PartShape::capsule ? 2 : 3;
+  const Vec3& s = result.skeleton_point;
+  const double local_radius = point_distance(result.surface_point, s);
+  auto index_of = [&](std::uint32_t sphere) {
+    int i = 0;
+    while (part.spheres[i] != sphere) ++i;
+    return i;
+  };
+  if (result.feature_size == 1) {
+    const int i = index_of(result.feature[0]);
+    Vec3 best_direction{0, 0, 0};
+    double best_margin = 0;
+    Vec3 sum{0, 0, 0};
+    for (int j = 0; j < count; ++j) {
+      if (j == i || part.centres[j] == part.centres[i]) continue;
+      const Vec3 away = unit_vector(part.centres[i] - part.centres[j]);
+      sum = {sum.x + away.x, sum.y + away.y, sum.z + away.z};
+      for (const Vec3& u : {away, unit_vector(sum)}) {
+        const double margin = support_margin(part, radii, count, i, u);
+        if (margin > best_margin) best_margin = margin, best_direction = u;
+      }
+    }
+    if (best_margin > 0) result.surface_point = along(s, radii[i], best_direction);
+    return;
+  }
+  // a side: a Capsule's or a Slab edge's
+  const int a = index_of(result.feature[0]), b = index_of(result.feature[1]);
+  const Vec3 axis = part.centres[b] - part.centres[a];
+  Vec3 w = normal_to_axis(axis);
+  if (count == 3) {
+    const int third = 3 - a - b;
+    const Vec3 out = part.centres[a] - part.centres[third];
+    const Vec3 e = unit_vector(axis);
+    const double t = dot(out, e);
+    w = unit_vector({out.x - t * e.x, out.y - t * e.y, out.z - t * e.z});
+  }
+  result.surface_point =
+      along(s, local_radius, side_normal(part.centres[a], part.centres[b], radii[a], radii[b], w));
 }
 
 }  // namespace
@@ -131,7 +219,15 @@ double part_signed_distance(const ModelPart& part, const Vec3& p) {
   return slab_signed_distance(part.slab, p);
 }
 
-PartProjection project_onto_part(const ModelPart& part, const Vec3& p) {
+PartProjection project_onto_part(const ModelPart& part, const Vec3& p, double on_skeleton) {
+  PartProjection result = project_onto_part_as_computed(part, p);
+  if (result.feature_size < 3 && point_distance(p, result.skeleton_point) <= on_skeleton) {
+    surface_point_off_skeleton(part, part.radii, result);
+  }
+  return result;
+}
+
+PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& p) {
   PartProjection result;
   const std::uint32_t* spheres = part.spheres;
   if (part.shape == PartShape::capsule) {

@@ -30,6 +30,7 @@ struct ModelPart {
   PartShape shape;
   std::uint32_t spheres[3];  // 0-based sphere numbers; a Capsule uses the first two
   Vec3 centres[3];           // of those spheres
+  double radii[3];
   double c1[3], c2[3];       // a Capsule's centres, as capsule_signed_distance reads them
   double r1, r2;             // and its radii
   CapsuleAxis axis;          // a Capsule, for its projection
@@ -87,11 +88,20 @@ struct PartProjection {
 
 // The surface point lies on the ray from the skeleton point through p at
 // the part's local radius: a cap's skeleton point is its centre, a side's
-// lies on the axis (project_onto_capsule, plain form: a point on the axis
-// gets a surface point in a fixed direction normal to it), a face's is the
+// lies on the axis (project_onto_capsule, plain form), a face's is the
 // point of the centres' plane from which the face's normal reaches the
 // surface point. The Slab's answer is project_onto_slab's (the same that
 // decides its signed distance), with that skeleton point for its faces.
-PartProjection project_onto_part(const ModelPart& part, const Vec3& p);
+//
+// A point within `on_skeleton` of its skeleton point (on an axis, at a
+// centre, up to rounding) has no ray: its surface point is taken at the
+// same local radius on the part's boundary, in a fixed direction: a cap's
+// where its sphere stands out of the others (away from its neighbours), a
+// side's along the side's normal in a fixed plane through the axis (for a
+// Slab its centres' plane, on the side away from the third centre).
+PartProjection project_onto_part(const ModelPart& part, const Vec3& p, double on_skeleton);
+
+// The same without that replacement: the kernels' own answer.
+PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& p);
 
 }  // namespace hullkit

@@ -9,6 +9,9 @@
 %   slabgap      - Signed distances of 3-D points to a slab.
 %   facetsnap    - Closest point of a filled triangle and the feature it lies on.
 %
+% Models of spheres, capsules and slabs
+%   modelsnap    - Nearest part, signed distance and closest point of many points.
+%
 % Images
 %   envelopescan - Exact Euclidean distance transform with nearest-feature indices.
 %

@@ -15,6 +15,11 @@ function hullkit ()
 %   facetsnap    - closest point of a filled triangle to a 3-D point, with
 %                  the vertex indices of the face, edge or corner it lies on
 %
+% Models (spheres joined by capsules and slabs)
+%   modelsnap    - for many 3-D points the nearest part of a model, its
+%                  signed distance, closest surface point, skeleton point
+%                  and the spheres of the feature hit
+%
 % Images
 %   envelopescan - exact Euclidean distance transform of a 2-D image, with
 %                  the linear index of the nearest feature pixel

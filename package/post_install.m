@@ -4,7 +4,7 @@
 ## moves each module's help file next to its compiled module.
 
 function post_install (desc)
-  modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan"};
+  modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap"};
   for i = 1:numel (modules)
     compiled = dir (fullfile (desc.archprefix, "*", [modules{i} ".mex"]));
     help_file = fullfile (desc.dir, [modules{i} ".m"]);

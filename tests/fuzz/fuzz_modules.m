@@ -15,7 +15,7 @@ function fuzz_modules (seed, call_count, module_dir, trace_file, replay_call)
     replay_call = 0;
   end
   addpath (module_dir);
-  names = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan"};
+  names = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap"};
   present = false (1, numel (names));
   for m = 1:numel (names)
     present(m) = isfile (fullfile (module_dir, [names{m} ".mex"]));
@@ -156,6 +156,8 @@ function n = max_outputs (name)
       n = 4;
     case {"facetsnap", "slabfaces"}
       n = 2;
+    case "modelsnap"
+      n = 5;
     case "envelopescan"
       n = 2;
     otherwise
@@ -184,6 +186,16 @@ function args = template (name)
       end
       points = plant_specials (points);
       args = {c1, c2, radius(), radius(), points};
+    case "modelsnap"
+      S = draw ([1 8]);
+      C = randn (3, S) * scale ();
+      R = abs (randn (1, S));
+      E = draw ([1 S], 2, draw ([0 4]));
+      T = draw ([1 S], 3, draw ([0 3]));
+      if (rand () < 0.1) R(1) = -R(1); end
+      if (rand () < 0.1 && ! isempty (E)) E(1) = 0.5; end
+      points = plant_specials (randn (3, point_count ()) * scale ());
+      args = {C, R, E, T, points};
     case "slabfaces"
       c = {column3(), column3(), column3()};
       if (rand () < 0.1) c{2} = c{1}; end

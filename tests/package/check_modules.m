@@ -4,7 +4,7 @@ function check_modules (module_dir)
   % whose body only raises hullkit:notBuilt; "help" prints each module's
   % text and the overview; and each module gives its help example's result.
   % Raises an error on the first fault.
-  modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan"};
+  modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap"};
   for i = 1:numel (modules)
     found = which (modules{i});
     [folder, ~, ext] = fileparts (found);
@@ -44,6 +44,12 @@ function check_modules (module_dir)
   assert (F, [0 4 0; 0 0 4; 1 1 1], 1e-15);
   assert (G, [0 4 0; 0 0 4; -1 -1 -1], 1e-15);
 
+  C = [0 0 0; 4 0 0; 0 4 0; 4 4 1]'; R = [1 0.8 0.6 0.5];
+  [d, part, q, s, k] = modelsnap (C, R, [2; 4], [1; 2; 3], [2 -3 0; 4 4 3]');
+  assert (d, [2.0962; 1.5], 1e-4);
+  assert (part, [2; 1]);
+  assert (k, [1 4; 2 0; 0 0]);
+
   [q, k] = facetsnap ([0;0;0], [1;0;0], [0;1;0], [1;1;0], 10, 20, 30);
   assert (q, [0.5; 0.5; 0], 1e-12);
   assert (k, [20; 30]);
@@ -51,5 +57,5 @@ function check_modules (module_dir)
   [d, i] = envelopescan ([0 0 1; 0 0 0]);
   assert (d, [2 1 0; sqrt(5) sqrt(2) 1]);
   assert (i, [4 4 4; 4 4 4]);
-  printf ("check_modules: all six modules work\n");
+  printf ("check_modules: all seven modules work\n");
 end

@@ -8,7 +8,7 @@ function leak_check (module_dir, modules, call_count, bound_mb)
   %   only, as under valgrind), 0 otherwise; prints "leak check done" last.
   addpath (module_dir);
   if (ischar (modules))
-    modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan"};
+    modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap"};
   end
   failed = false;
   for m = 1:numel (modules)
@@ -85,6 +85,16 @@ function calls = cases (name)
                call(1, c1', c2, 2, 1, points), call(1, c1, c2, 2, 1, single (points)), ...
                call(1, c1, c2, 2, 1, complex (points)), call(1, c1, [1; 2], 2, 1, points), ...
                call(2, c1, c2, 2, 1, points)};
+    case "modelsnap"
+      C = [0 0 0; 4 0 0; 0 4 0; 4 4 1; 2 0 0]'; R = [1 0.8 0.6 0.5 0.1];
+      E = [2 4; 1 4]'; T = [1 2 3]';
+      points = randn (3, 200) * 3;
+      calls = {call(5, C, R, E, T, points), call(1, C, R, E, T, points), ...
+               call(2, C, R, [], T, points), call(3, C, R, E, [], zeros (3, 0)), ...
+               call(5, C, R, E, [1; 2; 5], points), call(1, C, R, E, [1; 1; 1], points), ...
+               call(1, C, R, [1; 6], T, points), call(1, C, -R, E, T, points), ...
+               call(1, C, R, E, T, points'), call(6, C, R, E, T, points), ...
+               call(1, C, R, E, T), call(1, C, R, {E}, T, points)};
     case "slabfaces"
       [centres, radii] = sample_slab ();
       args = [num2cell(centres, 1), num2cell(radii)];

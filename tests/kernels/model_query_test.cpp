@@ -1,0 +1,320 @@
+// The nearest part of a sphere model: against brute force over the parts
+// with the batch kernels the capsulegap and slabgap modules use.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "geometry/capsule_distance_batch.h"
+#include "geometry/model_hierarchy.h"
+#include "geometry/model_query.h"
+#include "geometry/slab_distance_batch.h"
+#include "geometry/slab_faces.h"
+#include "geometry/sphere_model.h"
+
+namespace hullkit {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A model as the module takes it, 0-based.
+struct Model {
+  std::vector<double> centres;  // 3 × S
+  std::vector<double> radii;
+  std::vector<std::uint32_t> capsules;  // 2 × M
+  std::vector<std::uint32_t> slabs;     // 3 × K
+  std::size_t capsule_count() const { return capsules.size() / 2; }
+  std::size_t slab_count() const { return slabs.size() / 3; }
+  Vec3 centre(std::uint32_t i) const { return {centres[3 * i], centres[3 * i + 1], centres[3 * i + 2]}; }
+};
+
+ModelCheck prepare(const Model& m, SphereModel& model) {
+  return prepare_sphere_model(m.centres.data(), m.radii.data(), m.radii.size(), m.capsules.data(),
+                              m.capsule_count(), m.slabs.data(), m.slab_count(), model);
+}
+
+// distances[j][i]: part j's signed distance of point i, from the batch
+// kernels the single-part modules run; a Slab with its slabfaces triangles.
+std::vector<std::vector<double>> per_part(const Model& m, const std::vector<double>& points) {
+  const std::size_t n = points.size() / 3;
+  std::vector<std::vector<double>> distances;
+  for (std::size_t j = 0; j < m.capsule_count(); ++j) {
+    const std::uint32_t a = m.capsules[2 * j], b = m.capsules[2 * j + 1];
+    distances.emplace_back(n);
+    capsule_signed_distances(&m.centres[3 * a], &m.centres[3 * b], m.radii[a], m.radii[b],
+                             points.data(), 3, n, distances.back().data());
+  }
+  for (std::size_t j = 0; j < m.slab_count(); ++j) {
+    const std::uint32_t* t = &m.slabs[3 * j];
+    const Vec3 c1 = m.centre(t[0]), c2 = m.centre(t[1]), c3 = m.centre(t[2]);
+    const double r1 = m.radii[t[0]], r2 = m.radii[t[1]], r3 = m.radii[t[2]];
+    SlabFaces faces;
+    EXPECT_TRUE(slab_tangent_triangles(c1, c2, c3, r1, r2, r3, faces)) << "slab " << j;
+    const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, faces.f[0], faces.f[1],
+                                           faces.f[2], faces.g[0], faces.g[1], faces.g[2]);
+    distances.emplace_back(n);
+    slab_signed_distances(slab, points.data(), n, distances.back().data());
+  }
+  return distances;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every point: the hierarchy's answer is the minimum over the parts, bit
+// for bit, at the lowest part number among ties. Returns the number of
+// points at which two or more parts tie.
+int expect_brute_force(const Model& m, const std::vector<double>& points, const char* what) {
+  SphereModel model;
+  EXPECT_EQ(ModelProblem::none, prepare(m, model).problem) << what;
+  const ModelHierarchy tree = build_model_hierarchy(model);
+  const std::vector<std::vector<double>> distances = per_part(m, points);
+  const std::size_t n = points.size() / 3;
+  int ties = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    // the first smallest distance, NaN ignored; NaN and part 0 when all are
+    double best = kNaN;
+    std::size_t best_part = 0;
+    int at_best = 0;
+    for (std::size_t j = 0; j < distances.size(); ++j) {
+      const double d = distances[j][i];
+      if (d < best || (std::isnan(best) && !std::isnan(d))) best = d, best_part = j, at_best = 0;
+      at_best += d == best;
+    }
+    ties += at_best > 1;
+    const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
+    const NearestPart nearest = nearest_part(model, tree, p);
+    EXPECT_TRUE(same_bits(best, nearest.distance) && best_part == nearest.part)
+        << what << ", point " << i << " (" << p.x << ", " << p.y << ", " << p.z << "): part "
+        << nearest.part << " at " << nearest.distance << ", brute force part " << best_part
+        << " at " << best;
+  }
+  return ties;
+}
+
+// The points of a test: near and inside the model, far away, at every
+// centre, on every Capsule's axis, at the centroid of every Slab's centres.
+std::vector<double> points_around(const Model& m, std::mt19937_64& rng, int random_count) {
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (std::size_t i = 0; i < m.radii.size(); ++i) {
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], m.centres[3 * i + a] - m.radii[i]);
+      hi[a] = std::max(hi[a], m.centres[3 * i + a] + m.radii[i]);
+    }
+  }
+  std::vector<double> points;
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int q = 0; q < random_count; ++q) {
+    const double spread = q % 10 == 0 ? 30 : 1.2;  // a tenth far away
+    for (int a = 0; a < 3; ++a) {
+      const double middle = 0.5 * (lo[a] + hi[a]), half = 0.5 * (hi[a] - lo[a]) + 0.1;
+      points.push_back(middle + spread * half * (2 * unit(rng) - 1));
+    }
+  }
+  for (double c : m.centres) points.push_back(c);
+  for (std::size_t j = 0; j < m.capsule_count(); ++j) {
+    const Vec3 a = m.centre(m.capsules[2 * j]), b = m.centre(m.capsules[2 * j + 1]);
+    const double t = unit(rng);
+    points.insert(points.end(), {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
+  }
+  for (std::size_t j = 0; j < m.slab_count(); ++j) {
+    const std::uint32_t* t = &m.slabs[3 * j];
+    for (int a = 0; a < 3; ++a) {
+      points.push_back((m.centres[3 * t[0] + a] + m.centres[3 * t[1] + a] + m.centres[3 * t[2] + a]) / 3);
+    }
+  }
+  return points;
+}
+
+enum class Layout { chain, fan, mesh };
+
+// A random model: a chain (a random walk of spheres, Capsules between
+// neighbours and Slabs on some triples), a fan (a hub and a ring, Slabs
+// between the hub and neighbouring ring spheres) or a mesh (a bumpy grid,
+// two Slabs per cell and Capsules on its border). Radii equal, or spread
+// over two orders of magnitude. Slabs without two tangent planes and
+// Capsules with one sphere inside the other are left out.
+Model random_model(Layout layout, bool equal_radii, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::normal_distribution<double> normal(0, 1);
+  Model m;
+  auto radius = [&] { return equal_radii ? 0.4 : 0.02 * std::pow(60.0, unit(rng)); };
+  auto add_sphere = [&](double x, double y, double z) {
+    for (double c : {x, y, z}) m.centres.push_back(c);
+    m.radii.push_back(radius());
+  };
+  std::vector<std::uint32_t> triangles, pairs;
+  if (layout == Layout::chain) {
+    double x = 0, y = 0, z = 0;
+    for (std::uint32_t i = 0; i < 24; ++i) {
+      add_sphere(x, y, z);
+      x += 1 + normal(rng) * 0.3, y += normal(rng), z += normal(rng) * 0.5;
+      if (i > 0) pairs.insert(pairs.end(), {i - 1, i});
+      if (i > 1 && i % 3 == 0) triangles.insert(triangles.end(), {i - 2, i - 1, i});
+    }
+  } else if (layout == Layout::fan) {
+    add_sphere(0, 0, 0);
+    const std::uint32_t ring = 14;
+    for (std::uint32_t i = 0; i < ring; ++i) {
+      const double angle = 2 * M_PI * i / ring, reach = 2 + unit(rng);
+      add_sphere(reach * std::cos(angle), reach * std::sin(angle), 0.6 * normal(rng));
+      pairs.insert(pairs.end(), {0, i + 1});
+      triangles.insert(triangles.end(), {0, i + 1, (i + 1) % ring + 1});
+    }
+  } else {
+    const std::uint32_t side = 6;
+    for (std::uint32_t i = 0; i < side; ++i) {
+      for (std::uint32_t j = 0; j < side; ++j) add_sphere(i + 0.2 * normal(rng), j + 0.2 * normal(rng), 0.4 * normal(rng));
+    }
+    for (std::uint32_t i = 0; i + 1 < side; ++i) {
+      for (std::uint32_t j = 0; j + 1 < side; ++j) {
+        const std::uint32_t a = i * side + j, b = a + side, c = a + 1, d = b + 1;
+        triangles.insert(triangles.end(), {a, b, c, b, d, c});
+      }
+      pairs.insert(pairs.end(), {i, i + 1});
+    }
+  }
+  for (std::size_t t = 0; t < pairs.size(); t += 2) {
+    const std::uint32_t a = pairs[t], b = pairs[t + 1];
+    if (point_distance(m.centre(a), m.centre(b)) > std::fabs(m.radii[a] - m.radii[b])) {
+      m.capsules.insert(m.capsules.end(), {a, b});
+    }
+  }
+  for (std::size_t t = 0; t < triangles.size(); t += 3) {
+    const Vec3 c1 = m.centre(triangles[t]), c2 = m.centre(triangles[t + 1]), c3 = m.centre(triangles[t + 2]);
+    SlabFaces faces;
+    if (slab_tangent_triangles(c1, c2, c3, m.radii[triangles[t]], m.radii[triangles[t + 1]],
+                               m.radii[triangles[t + 2]], faces)) {
+      m.slabs.insert(m.slabs.end(), triangles.begin() + t, triangles.begin() + t + 3);
+    }
+  }
+  return m;
+}
+
+TEST(ModelQuery, MinimumOverThePartsBitForBit) {
+  std::mt19937_64 rng(12);
+  for (Layout layout : {Layout::chain, Layout::fan, Layout::mesh}) {
+    for (bool equal : {true, false}) {
+      for (int trial = 0; trial < 6; ++trial) {
+        const Model m = random_model(layout, equal, rng);
+        expect_brute_force(m, points_around(m, rng, 1500), "random model");
+      }
+    }
+  }
+}
+
+// The same part twice, and parts overlapping: equal distances go to the
+// lower part number whichever the hierarchy visits first.
+TEST(ModelQuery, TiesGoToTheLowestPartNumber) {
+  std::mt19937_64 rng(5);
+  Model m = random_model(Layout::fan, false, rng);
+  const std::vector<std::uint32_t> capsules = m.capsules, slabs = m.slabs;
+  m.capsules.insert(m.capsules.end(), capsules.rbegin(), capsules.rend());  // reversed copies
+  m.slabs.insert(m.slabs.end(), slabs.begin(), slabs.end());
+  const std::vector<double> points = points_around(m, rng, 800);
+  EXPECT_GT(expect_brute_force(m, points, "repeated parts"), 100);
+  SphereModel model;
+  ASSERT_EQ(ModelProblem::none, prepare(m, model).problem);
+  const ModelHierarchy tree = build_model_hierarchy(model);
+  const std::size_t half_capsules = capsules.size() / 2;
+  for (std::size_t i = 0; i < points.size() / 3; ++i) {
+    const NearestPart nearest = nearest_part(model, tree, {points[3 * i], points[3 * i + 1], points[3 * i + 2]});
+    EXPECT_TRUE(nearest.part < half_capsules ||
+                (nearest.part >= 2 * half_capsules && nearest.part < 2 * half_capsules + slabs.size() / 3))
+        << "the first copy wins: part " << nearest.part;
+  }
+}
+
+TEST(ModelQuery, NonFinitePoints) {
+  std::mt19937_64 rng(2);
+  const Model m = random_model(Layout::chain, true, rng);
+  SphereModel model;
+  ASSERT_EQ(ModelProblem::none, prepare(m, model).problem);
+  const ModelHierarchy tree = build_model_hierarchy(model);
+  const NearestPart nan_point = nearest_part(model, tree, {kNaN, 0, 0});
+  EXPECT_TRUE(std::isnan(nan_point.distance));
+  EXPECT_EQ(0u, nan_point.part);
+  const double inf = std::numeric_limits<double>::infinity();
+  expect_brute_force(m, {inf, 0, 0, 0, -inf, 1, 1e300, 1e300, -1e300}, "infinite and huge points");
+}
+
+// Degenerate Slabs: one sphere inside the Capsule of the other two is that
+// Capsule (its spheres in triangle order); without tangent planes otherwise
+// the model is refused, naming the column; so is a single-sphere Capsule.
+TEST(ModelQuery, DegenerateParts) {
+  Model m;
+  m.centres = {0, 0, 0, 4, 0, 0, 2, 0.3, 0, 0, 4, 0, -10, 0, 0, 0, 1, 0, 10, 0, 0, 0.5, 0, 0, 2, 0, 0};
+  m.radii = {1, 1, 0.5, 1, 1, 2.5, 1, 0.2, 1.5};
+  m.slabs = {0, 3, 1, 0, 2, 1};  // a proper Slab; sphere 2 inside the Capsule (0, 1)
+  SphereModel model;
+  ASSERT_EQ(ModelProblem::none, prepare(m, model).problem);
+  ASSERT_EQ(PartShape::capsule, model.parts[1].shape);
+  EXPECT_EQ(0u, model.parts[1].spheres[0]);
+  EXPECT_EQ(1u, model.parts[1].spheres[1]);
+  Model reduced = m;
+  reduced.slabs = {0, 3, 1};
+  reduced.capsules = {0, 1};
+  std::mt19937_64 rng(1);
+  const std::vector<double> points = points_around(m, rng, 300);
+  const ModelHierarchy tree = build_model_hierarchy(model);
+  const std::vector<std::vector<double>> expected = per_part(reduced, points);
+  for (std::size_t i = 0; i < points.size() / 3; ++i) {
+    const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
+    EXPECT_TRUE(same_bits(expected[0][i], part_signed_distance(model.parts[1], p)));
+    EXPECT_TRUE(same_bits(expected[1][i], part_signed_distance(model.parts[0], p)));
+  }
+
+  struct Refused {
+    const char* name;
+    std::vector<std::uint32_t> capsules, slabs;
+    ModelProblem problem;
+    std::size_t column;
+  };
+  const Refused refused[] = {
+      {"a band: the middle sphere stands out all round", {}, {0, 3, 1, 4, 5, 6}, ModelProblem::degenerate_slab, 1},
+      {"collinear centres, the middle sphere standing out", {}, {0, 3, 1, 0, 1, 8}, ModelProblem::degenerate_slab, 1},
+      {"a repeated sphere without a Capsule", {}, {0, 3, 1, 3, 3, 3}, ModelProblem::degenerate_slab, 1},
+      {"a Capsule with one sphere inside the other", {0, 1, 0, 7}, {}, ModelProblem::degenerate_capsule, 1},
+      {"a Capsule of one sphere", {3, 3}, {}, ModelProblem::degenerate_capsule, 0},
+  };
+  for (const Refused& r : refused) {
+    Model bad = m;
+    bad.capsules = r.capsules;
+    bad.slabs = r.slabs;
+    const ModelCheck check = prepare(bad, model);
+    EXPECT_EQ(r.problem, check.problem) << r.name;
+    EXPECT_EQ(r.column, check.column) << r.name;
+  }
+  // a repeated sphere is the Capsule of the other two
+  m.slabs = {0, 1, 1};
+  ASSERT_EQ(ModelProblem::none, prepare(m, model).problem);
+  EXPECT_EQ(PartShape::capsule, model.parts[0].shape);
+}
+
+// The split of a range of points does not change a bit.
+TEST(ModelQuery, RangesAnswerIndependently) {
+  std::mt19937_64 rng(8);
+  const Model m = random_model(Layout::mesh, false, rng);
+  SphereModel model;
+  ASSERT_EQ(ModelProblem::none, prepare(m, model).problem);
+  const ModelHierarchy tree = build_model_hierarchy(model);
+  const std::vector<double> points = points_around(m, rng, 500);
+  const std::size_t n = points.size() / 3;
+  std::vector<double> whole(11 * n), split(11 * n);
+  auto outputs = [n](std::vector<double>& v) {
+    return ModelQueryOutputs{v.data(), v.data() + n, v.data() + 2 * n, v.data() + 5 * n, v.data() + 8 * n};
+  };
+  query_model(model, tree, points.data(), 0, n, outputs(whole));
+  for (std::size_t begin = 0; begin < n; begin += 37) {
+    query_model(model, tree, points.data(), begin, std::min(n, begin + 37), outputs(split));
+  }
+  EXPECT_EQ(0, std::memcmp(whole.data(), split.data(), whole.size() * sizeof(double)));
+}
+
+}  // namespace
+}  // namespace hullkit

@@ -1,0 +1,50 @@
+function d = hull_of_balls_distance (c, r, P)
+  % Signed distances of the 3 x n points P to the convex hull of the two or
+  % three balls (c(:, i), r(i)): the support-function form
+  %   max over unit u of  p.u - max_i (c_i.u + r_i),
+  % the distance outside and minus the depth inside, evaluated at every
+  % direction where it can peak: from each centre, on each pair's circle of
+  % equal support (towards p), and the normals of the planes touching all
+  % three balls, solved here from the Gram matrix of the centres.
+  m = numel (r);
+  n = columns (P);
+  U = {};
+  for i = 1:m
+    D = P - c(:, i);
+    U{end + 1} = D ./ sqrt (sum (D .^ 2, 1));
+  endfor
+  for i = 1:m
+    for j = i + 1:m
+      e = c(:, i) - c(:, j); L = norm (e); e = e / L;
+      g = (r(j) - r(i)) / L;            # u.e = g on the circle
+      if (abs (g) >= 1) continue; endif
+      W = P - c(:, i); W = W - e * (e' * W);
+      len = sqrt (sum (W .^ 2, 1));
+      W = W ./ len;
+      ## on the axis every direction normal to it peaks alike: take one
+      [~, a] = min (abs (e)); axis_normal = cross (e, (1:3)' == a);
+      on_axis = ! (len > 1e-12 * (1 + max (abs (P), [], 1)));
+      W(:, on_axis) = repmat (axis_normal / norm (axis_normal), 1, nnz (on_axis));
+      U{end + 1} = g * e + sqrt (1 - g ^ 2) * W;
+    endfor
+  endfor
+  if (m == 3)
+    A = [c(:, 2) - c(:, 1), c(:, 3) - c(:, 1)];
+    n0 = A * ((A' * A) \ [r(1) - r(2); r(1) - r(3)]);
+    w = cross (A(:, 1), A(:, 2)); w = w / norm (w);
+    if (n0' * n0 < 1)
+      for sgn = [-1 1]
+        U{end + 1} = repmat (n0 + sgn * sqrt (1 - n0' * n0) * w, 1, n);
+      endfor
+    endif
+  endif
+  d = -Inf (1, n);
+  for k = 1:numel (U)
+    u = U{k};
+    ok = all (isfinite (u), 1);
+    h = max (c' * u + r(:), [], 1);
+    g = sum (P .* u, 1) - h;
+    d(ok) = max (d(ok), g(ok));
+  endfor
+  d = d';
+endfunction
