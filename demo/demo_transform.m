@@ -25,6 +25,5 @@ function file = demo_transform (out_dir)
   hold on; contour (D, [0.5 0.5], "k");
   title ("nearest-feature index: the shape it belongs to");
   file = fullfile (out_dir, "envelopescan.png");
-  print (f, "-dpng", "-r80", file);
-  close (f);
+  save_figure (f, file, 80);
 endfunction

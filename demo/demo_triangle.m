@@ -32,8 +32,7 @@ function file = demo_triangle (out_dir)
   cb = colorbar ();
   set (cb, "ytick", 1:7, "yticklabel", names);
   xlabel ("x"); ylabel ("y");
-  title ("facetsnap: closest feature of the triangle, for points 0.5 above its plane (o: query, dot: closest point)");
+  title ("facetsnap: closest feature for points 0.5 above the triangle (o: query, dot: closest point)");
   file = fullfile (out_dir, "facetsnap.png");
-  print (f, "-dpng", "-r90", file);
-  close (f);
+  save_figure (f, file, 90);
 endfunction

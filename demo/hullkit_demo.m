@@ -7,8 +7,10 @@ function hullkit_demo (out_dir)
   if (! exist (out_dir, "dir"))
     mkdir (out_dir);
   endif
-  graphics_toolkit ("gnuplot");  # draws without a display
+  % gnuplot draws without a display; its "discouraged" warning is issued
+  % when the toolkit is chosen, so it is silenced first.
   warning ("off", "Octave:gnuplot-graphics");
+  graphics_toolkit ("gnuplot");
 
   printf ("hullkit demo\n\n");
   printf ("capsulesnap: capsule of the spheres (0,0,0) r=2 [vertex 7] and (4,0,0) r=1 [vertex 9]\n");

@@ -8,12 +8,11 @@ function plot_signed_distance (file, x, y, D, titletext, centres)
   caxis ([-limit, limit]);
   colormap (signed_distance_colormap ());
   cb = colorbar ();
-  ylabel (cb, "signed distance");
+  ylabel (cb, "signed distance (black line: 0, the surface)");
   hold on;
   contour (x, y, D, [0 0], "k", "linewidth", 2);
   plot (centres(1, :), centres(2, :), "k+", "markersize", 12, "linewidth", 2);
   xlabel ("x"); ylabel ("y");
   title (titletext);
-  print (f, "-dpng", "-r90", file);
-  close (f);
+  save_figure (f, file, 90);
 endfunction

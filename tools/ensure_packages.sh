@@ -5,11 +5,14 @@
 # command to run and fails.
 set -euo pipefail
 
+# demo: gnuplot draws the pictures and its cairo terminal writes the PNGs (no
+# Ghostscript); Octave lays out text in its default font, FreeSans, which the
+# octave package only recommends; gnuplot's cairo text uses DejaVu.
 packages_for() {
   case "$1" in
     build) echo "cmake make g++ octave liboctave-dev libgtest-dev" ;;
     test) echo "cmake make g++ octave liboctave-dev libgtest-dev octave-parallel valgrind clang libclang-rt-dev" ;;
-    demo) echo "cmake make g++ octave liboctave-dev libgtest-dev gnuplot-nox fonts-dejavu-core" ;;
+    demo) echo "cmake make g++ octave liboctave-dev libgtest-dev gnuplot-nox fonts-freefont-otf fonts-dejavu-core" ;;
     bench) echo "cmake make g++ octave liboctave-dev libgtest-dev octave-image python3-scipy python3-opencv python3-numpy" ;;
     fuzz) echo "clang libclang-rt-dev octave liboctave-dev" ;;
     *) echo "unknown package group: $1" >&2; exit 2 ;;
