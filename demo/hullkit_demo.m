@@ -11,6 +11,7 @@ function hullkit_demo (out_dir)
   % when the toolkit is chosen, so it is silenced first.
   warning ("off", "Octave:gnuplot-graphics");
   graphics_toolkit ("gnuplot");
+  restore_locale = gnuplot_utf8_locale ();
 
   printf ("hullkit demo\n\n");
   printf ("capsulesnap: capsule of the spheres (0,0,0) r=2 [vertex 7] and (4,0,0) r=1 [vertex 9]\n");

@@ -13,7 +13,7 @@ function varargout = capsulegap(varargin)
 %     POINTS  dxN real double matrix, one query point per column.
 %
 %   Output
-%     DISTANCES  Nx1.
+%     DISTANCES  Nx1 real double.
 %
 %   A point on the axis or at a centre lies inside at the local radius: its
 %   distance is minus that radius. In one dimension the capsule is the
@@ -26,6 +26,21 @@ function varargout = capsulegap(varargin)
 %   Example
 %     capsulegap([0; 0; 0], [4; 0; 0], 2, 1, [2 2 6; 5 0.5 1; 0 0 0])
 %     % ans = [3.3412; -1.0159; 1.2361]
+%
+%   Errors (identifiers; the message names the argument and what it got)
+%     capsulegap:tooFewInputs    fewer than 5 inputs (more are ignored)
+%     capsulegap:tooManyOutputs  more than 1 output requested
+%     capsulegap:notRealDouble   C1, C2 or POINTS is not a real, full double
+%                                array
+%     capsulegap:tooFewElements  C1 or C2 has fewer than d elements
+%     capsulegap:notScalar       R1 or R2 is empty, complex, sparse, or not
+%                                numeric or logical (of a longer array the
+%                                first element is used)
+%     capsulegap:wrongRows       POINTS is not a 2-D matrix of d rows (what
+%                                1xd row centres lead to)
+%     capsulegap:outOfMemory     the output could not be allocated
+%     capsulegap:internal        an unexpected failure inside the module
+%     hullkit:notBuilt           the compiled module is not on the path
 %
 %   See also CAPSULESNAP, SLABGAP, HULLKIT.
 error('hullkit:notBuilt', ...

@@ -15,13 +15,14 @@ function varargout = capsulesnap(varargin)
 %                exactly; a fraction is truncated toward zero; -1 comes back
 %                as 2^64, and NaN, Inf or values of 2^64 or more as 2^63.
 %
-%   Outputs (only those requested are made)
+%   Outputs (only those requested are made; every one is a real double
+%   array, the indices and the flag included)
 %     INDICES    Kx1, the feature hit: one index for a cap, two for the side
 %                of the cone (the larger sphere's index first).
 %     SURFACE    3x1, the surface point: on the ray from the skeleton point
 %                through P, at the capsule's local radius.
 %     SKELETON   3x1, the skeleton point on the axis (the centre for a cap).
-%     INSIDE     1 when P lies more than 1e-6 inside the capsule, else 0.
+%     INSIDE     1x1, 1 when P lies more than 1e-6 inside the capsule, else 0.
 %
 %   A point exactly on the axis (or at a centre) has no projection
 %   direction: its surface point is NaN and INSIDE is 1. Degenerate capsules
@@ -31,6 +32,18 @@ function varargout = capsulesnap(varargin)
 %   Example
 %     [k, q, s, in] = capsulesnap([2; 5; 0], [0; 0; 0], [4; 0; 0], 2, 1, 7, 9)
 %     % k = [7; 9], q = [1.1647; 1.7649; 0], s = [0.7090; 0; 0], in = 0
+%
+%   Errors (identifiers; the message names the argument and what it got)
+%     capsulesnap:tooFewInputs    fewer than 7 inputs (more are ignored)
+%     capsulesnap:tooManyOutputs  more than 4 outputs requested
+%     capsulesnap:notRealDouble   P, C1 or C2 is not a real, full double array
+%     capsulesnap:tooFewElements  P, C1 or C2 has fewer than 3 elements
+%     capsulesnap:notScalar       R1, R2, I1 or I2 is empty, complex, sparse,
+%                                 or not numeric or logical (of a longer
+%                                 array the first element is used)
+%     capsulesnap:outOfMemory     the outputs could not be allocated
+%     capsulesnap:internal        an unexpected failure inside the module
+%     hullkit:notBuilt            the compiled module is not on the path
 %
 %   See also CAPSULEGAP, SLABGAP, FACETSNAP, HULLKIT.
 error('hullkit:notBuilt', ...

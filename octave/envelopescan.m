@@ -7,7 +7,7 @@ function varargout = envelopescan(varargin)
 %   Inf pixels; -Inf pixels and values below 0.5 are background. IMAGE must
 %   be a real, full, 2-D double matrix (MxN).
 %
-%   Outputs
+%   Outputs (both real double arrays, the indices included)
 %     DISTANCE       MxN, the Euclidean distance, in pixels, of every pixel
 %                    to the nearest feature pixel (0 on a feature pixel).
 %     NEAREST_INDEX  MxN, computed only when exactly two outputs are
@@ -26,6 +26,22 @@ function varargout = envelopescan(varargin)
 %   Example
 %     [d, i] = envelopescan([0 0 1; 0 0 0])
 %     % d = [2 1 0; 2.2361 1.4142 1], i = [4 4 4; 4 4 4]
+%
+%   Errors (identifiers)
+%     envelopescan:wrongInputCount  not exactly one input
+%     envelopescan:notNumeric       IMAGE is not numeric (char, logical, cell,
+%                                   struct, function handle, ...)
+%     envelopescan:notImage         IMAGE has more than 2 dimensions
+%     envelopescan:notDouble        IMAGE is numeric but not double (single,
+%                                   an integer class)
+%     envelopescan:notFull          IMAGE is sparse
+%     envelopescan:notReal          IMAGE is complex
+%     envelopescan:outOfMemory      the scratch space or the outputs could not
+%                                   be allocated (when the host itself cannot
+%                                   make the outputs, its own error may come
+%                                   instead: Octave:bad-alloc in Octave)
+%     envelopescan:internal         an unexpected failure inside the module
+%     hullkit:notBuilt              the compiled module is not on the path
 %
 %   See also HULLKIT.
 error('hullkit:notBuilt', ...

@@ -12,7 +12,7 @@ function varargout = facetsnap(varargin)
 %                 part must fit a 32-bit signed integer; NaN and Inf are
 %                 refused.
 %
-%   Outputs
+%   Outputs (INDICES only when requested; both are real double arrays)
 %     POINT    3x1, the point of the triangle closest to P.
 %     INDICES  Kx1, the feature POINT lies on: [IA; IB; IC] for the face (a
 %              point straight above an edge or corner counts as the face),
@@ -28,6 +28,20 @@ function varargout = facetsnap(varargin)
 %   Example
 %     [q, k] = facetsnap([0; 0; 0], [1; 0; 0], [0; 1; 0], [1; 1; 0], 10, 20, 30)
 %     % q = [0.5; 0.5; 0], k = [20; 30]
+%
+%   Errors (identifiers; the message names the argument and what it got)
+%     facetsnap:tooFewInputs     fewer than 7 inputs (more are ignored)
+%     facetsnap:tooManyOutputs   more than 2 outputs requested
+%     facetsnap:notRealDouble    A, B, C or P is not a real, full double array
+%     facetsnap:tooFewElements   A, B, C or P has fewer than 3 elements
+%     facetsnap:notScalar        IA, IB or IC is empty, complex, sparse, or
+%                                not numeric or logical (of a longer array
+%                                the first element is used)
+%     facetsnap:indexOutOfRange  IA, IB or IC is NaN, or its integer part does
+%                                not fit a 32-bit signed integer
+%     facetsnap:outOfMemory      the outputs could not be allocated
+%     facetsnap:internal         an unexpected failure inside the module
+%     hullkit:notBuilt           the compiled module is not on the path
 %
 %   See also SLABGAP, CAPSULESNAP, HULLKIT.
 error('hullkit:notBuilt', ...

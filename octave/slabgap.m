@@ -16,7 +16,7 @@ function varargout = slabgap(varargin)
 %                            column.
 %
 %   Output
-%     DISTANCES  Nx1: positive outside, negative inside (minus the depth),
+%     DISTANCES  Nx1 real double: positive outside, negative inside (minus the depth),
 %                +0 on the boundary. A point on the axis of two centres lies
 %                inside at the local radius.
 %
@@ -29,6 +29,21 @@ function varargout = slabgap(varargin)
 %     d = slabgap(c1, c2, c3, 1, 1, 1, c1 + up, c2 + up, c3 + up, ...
 %                 c1 - up, c2 - up, c3 - up, [1 2; 1 -3; 3 0])
 %     % d = [2; 2]
+%
+%   Errors (identifiers; the message names the argument and what it got)
+%     slabgap:tooFewInputs    fewer than 13 inputs (more are ignored)
+%     slabgap:tooManyOutputs  more than 1 output requested
+%     slabgap:notRealDouble   a centre, a triangle vertex or POINTS is not a
+%                             real, full double array
+%     slabgap:tooFewElements  a centre or a triangle vertex has fewer than 3
+%                             elements
+%     slabgap:notScalar       R1, R2 or R3 is empty, complex, sparse, or not
+%                             numeric or logical (of a longer array the first
+%                             element is used)
+%     slabgap:wrongRows       POINTS is not a 2-D matrix of 3 rows
+%     slabgap:outOfMemory     the output could not be allocated
+%     slabgap:internal        an unexpected failure inside the module
+%     hullkit:notBuilt        the compiled module is not on the path
 %
 %   See also CAPSULEGAP, FACETSNAP, HULLKIT.
 error('hullkit:notBuilt', ...

@@ -9,13 +9,16 @@
 #
 #   tests/fresh_machine/check_fresh_machine.sh
 #
-# FRESH_MACHINE_WORK   where the scratch root is made (default /var/tmp); it
-#                      is removed on every exit, interruption included.
-# FRESH_MACHINE_CACHE  downloaded .deb files kept between runs (default
-#                      /var/cache/hullkit-fresh-machine). Every run still
-#                      installs every package from scratch into a new root:
-#                      the cache only spares downloading them again, so it
-#                      cannot hide a package that an install step forgets.
+# Environment:
+#   FRESH_MACHINE_WORK      where the scratch root is made (default /var/tmp);
+#                           it is removed on every exit, interruption included.
+#   FRESH_MACHINE_CACHE     downloaded .deb files kept between runs (default
+#                           /var/cache/hullkit-fresh-machine). Every run still
+#                           installs every package from scratch into a new
+#                           root: the cache only spares downloading them again,
+#                           so it cannot hide a package an install step forgets.
+#   FRESH_MACHINE_PICTURES  if set, a folder the demo's pictures are copied to,
+#                           to look at them.
 #
 # The root reaches Debian's registry through the host's own apt sources,
 # resolver and acquire settings (validity checks, proxies).
@@ -213,9 +216,10 @@ phase "clone" in_root "git -c advice.detachedHead=false clone -q /root/hullkit.b
 phase "make demo" in_root "cd /root/hullkit && make demo"
 
 # Octave's part of the demo prints tables and the list of pictures: no warning
-# and no error (other than the one Octave prints at every exit).
-alarming="$(sed -n '/hullkit_demo(/,$p' "$work/make_demo.log" |
-  grep -E '^(warning|error):' | grep -v 'ignoring const execution_exception& while preparing to exit' || true)"
+# and no error, its own or gnuplot's (other than the one Octave prints at
+# every exit).
+alarming="$(sed -n '/hullkit_demo(/,$p' "$work/make_demo.log" | grep -Ei 'warning|error' |
+  grep -v 'ignoring const execution_exception& while preparing to exit' || true)"
 [ -z "$alarming" ] || fail "make demo printed: $alarming"
 
 # Every picture the README promises: a whole PNG of sensible size.
@@ -235,6 +239,10 @@ for picture in $pictures; do
     fail "$picture is ${width}x${height}, $size bytes: too small to show anything"
   fi
   say "$picture: PNG ${width}x${height}, $size bytes"
+  if [ -n "${FRESH_MACHINE_PICTURES:-}" ]; then
+    mkdir -p "$FRESH_MACHINE_PICTURES"
+    cp "$file" "$FRESH_MACHINE_PICTURES/"
+  fi
 done
 
 phase "make test" in_root "cd /root/hullkit && make test"
