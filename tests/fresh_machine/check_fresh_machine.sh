@@ -138,7 +138,7 @@ phase() {
   shift
   say "$name"
   run logged "$work/${name// /_}.log" "$@" || status=$?
-  timings+=("$(printf '%-28s %5d s' "$name" $((SECONDS - start)))")
+  timings+=("$(printf '%-34s %5d s' "$name" $((SECONDS - start)))")
   if [ "$status" -ne 0 ]; then
     print_timings
     fail "$name (exit $status)"
@@ -148,7 +148,7 @@ phase() {
 print_timings() {
   say "timings:"
   printf '  %s\n' "${timings[@]}"
-  printf '  %-28s %5d s\n' "whole check" $((SECONDS - check_start))
+  printf '  %-34s %5d s\n' "whole check" $((SECONDS - check_start))
 }
 
 # --- host side: debootstrap, the registry, the cache -------------------------
