@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/capsule_projection.h"
+#include "geometry/sign_rule.h"
+
 namespace hullkit {
 
 double vector_dot(const double* a, const double* b, std::size_t n) {
@@ -28,18 +31,13 @@ namespace {
 // re-formed coordinate by coordinate wherever they are needed instead of
 // being stored: each coordinate is the same expression on the same inputs,
 // so every value, and every sum, is the same as with stored vectors.
-struct CapsuleAxis {
+struct AxisFoot {
   const double* c1;
   const double* c2;
   double t;
   double e(std::size_t i) const { return c2[i] - c1[i]; }
   double f(std::size_t i) const { return t * e(i) + c1[i]; }
 };
-
-// Signs D by the local-radius comparison of |p − s| = a with |q − s| = b.
-double signed_by_radius(double a, double b, double distance) {
-  return (a < b || std::isnan(a) || std::isnan(b)) ? -distance : distance;
-}
 
 // The result for a sphere outcome: s = c, q = c + (p − c)·r/|p − c|.
 double sphere_distance(const double* c, double r, const double* p, std::size_t d, double& a) {
@@ -71,10 +69,9 @@ double capsule_signed_distance(const double* c1_in, const double* c2_in, double 
     ee += e * e;
     ew += e * (p[i] - c1[i]);
   }
-  const CapsuleAxis axis{c1, c2, ew / ee};  // t: 0 at c1, 1 at c2
-  const double t = axis.t;
+  const AxisFoot axis{c1, c2, ew / ee};  // t: 0 at c1, 1 at c2
   const double delta = r1 - r2;
-  const double k = std::sqrt(ee - delta * delta);
+  const double k = side_length(ee, delta, d);
 
   // h = |p − f|, and the foot's distances from the two centres.
   double hh = 0.0, c1f = 0.0, fc2 = 0.0;
@@ -87,39 +84,14 @@ double capsule_signed_distance(const double* c1_in, const double* c2_in, double 
     c1f += a1 * a1;
     fc2 += a2 * a2;
   }
-  const double h = std::sqrt(hh);
-  const double c1_to_foot = std::sqrt(c1f);
-  const double foot_to_c2 = std::sqrt(fc2);
-  // v: axial shift of the normal through p. On the axis of an internally
-  // tangent pair the cone has collapsed; the shift of an axis point is 0.
-  double v = (h * delta) / k;
-  if (h == 0 && k == 0) v = 0;
-
-  bool assigned = false;
-  bool first = false;
-  if (t <= 0) {  // behind c1
-    first = true;
-    assigned = true;
-  }
-  if (t > 0 && t < 1 && v > c1_to_foot) {  // normal passes c1
-    first = true;
-    assigned = true;
-  }
-  if (t >= 1) {
-    if (foot_to_c2 > v) {  // beyond c2
-      first = false;
-      assigned = true;
-    }
-    if (v > c1_to_foot) {  // normal passes c1 even from beyond c2
-      first = true;
-      assigned = true;
-    }
-  }
+  const double v = axial_shift(std::sqrt(hh), delta, k);
+  bool first, cap;
+  capsule_region(axis.t, v, std::sqrt(c1f), std::sqrt(fc2), first, cap);
 
   double a = 0.0;  // |p − s|
   double rho = 0.0;
   double result;
-  if (assigned) {  // a cap
+  if (cap) {  // a cap
     const double* c = first ? c1 : c2;
     rho = first ? r1 : r2;
     result = sphere_distance(c, rho, p, d, a);
@@ -148,16 +120,18 @@ double capsule_signed_distance(const double* c1_in, const double* c2_in, double 
     result = signed_by_radius(a, std::sqrt(bb), std::sqrt(dd));
   }
 
-  if (d == 1 && (a == 0 || (!assigned && !std::isnan(a)))) {
+  if (d == 1 && (a == 0 || (!cap && !std::isnan(a)))) {
     // In one dimension the side of the cone is no boundary: every point
     // between the centres lies on the axis (its computed foot may round off
     // it), and the Capsule is an interval. Minus the distance to its nearer
-    // end.
+    // end; 0.0 − x keeps +0 at an end of radius 0.
     const double low = std::min(c1[0] - r1, c2[0] - r2);
     const double high = std::max(c1[0] + r1, c2[0] + r2);
-    return -std::min(p[0] - low, high - p[0]);
+    return 0.0 - std::min(p[0] - low, high - p[0]);
   }
-  if (a == 0 && d >= 2) return -rho;  // p is its own skeleton point: depth ρ, q is 0/0
+  // p is its own skeleton point (q is 0/0): depth ρ, and +0 on the surface
+  // at the centre of a sphere of radius 0.
+  if (a == 0 && d >= 2) return 0.0 - rho;
   return result;
 }
 

@@ -34,12 +34,9 @@ void nearest_on_triangle(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3
                          std::int32_t iA, std::int32_t iB, std::int32_t iC, Vec3& out,
                          IndexList<std::int32_t>& feature) {
   feature.clear();
-  const Vec3 n = triangle_normal(A, B, C);
-  const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-  const Vec3 unit = {n.x / length, n.y / length, n.z / length};
-  const double s = dot(unit, p - A);  // signed distance from the plane
-  const Vec3 q = {p.x - s * unit.x, p.y - s * unit.y, p.z - s * unit.z};
-  if (inside_triangle(q, A, B, C)) {  // face
+  const PreparedTriangle triangle = prepare_triangle(A, B, C);
+  const Vec3 q = project_onto_plane(triangle, p);  // foot on the plane
+  if (face_answers(triangle, barycentric_weights(triangle, q), q)) {  // face
     out = q;
     feature.push_back(iA);
     feature.push_back(iB);

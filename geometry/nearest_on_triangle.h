@@ -13,7 +13,8 @@ namespace hullkit {
 // and replaces `feature` with the indices of the feature it lies on:
 //   - the face: iA, iB, iC, when the projection of p onto the plane passes
 //     the closed inside_triangle test (points above an edge or a corner
-//     included);
+//     included) and that test can be trusted (face_answers: on a sliver,
+//     whose determinant is rounding noise, the boundary answers instead);
 //   - otherwise the nearest of the edge candidates of AB (iA, iB),
 //     AC (iA, iC) and BC (iB, iC), tried in that order with strict
 //     comparisons, so a tie goes to the earlier edge: corner A comes from
@@ -27,7 +28,9 @@ namespace hullkit {
 //     contributes its single corner, listed with its start's index, as its
 //     candidate (unless p is NaN, whose distance to it is undefined);
 //   - distinct collinear corners with an exactly zero normal: the face test
-//     fails and the nearest edge candidate answers;
+//     fails and the nearest edge candidate answers; corners collinear up to
+//     rounding, or a sliver too thin for its weights, likewise: the result
+//     then lies on the boundary, within the inradius of the closest point;
 //   - NaN input: candidates that receive no projection stay NaN points with
 //     empty lists, so `out` is NaN and `feature` may be empty; nothing left
 //     unwritten is ever read.

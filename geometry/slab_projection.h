@@ -5,8 +5,14 @@
 // sides are the three edge Capsules (c1, c2), (c2, c3), (c1, c3), in that
 // order. The tangent triangles are used as given: that they touch the
 // spheres is the caller's responsibility.
+//
+// The rules live here once, as inline functions, for the single-point
+// kernel and the branch-free batch of slab_distance_batch.h alike.
 
+#include "geometry/batch_attributes.h"
 #include "geometry/capsule_projection.h"
+#include "geometry/sign_rule.h"
+#include "geometry/triangle.h"
 #include "geometry/vec3.h"
 
 namespace hullkit {
@@ -14,16 +20,27 @@ namespace hullkit {
 // The feature of the Slab that answered a projection.
 enum class SlabFeature { near_face, far_face, edge1, edge2, edge3 };
 
-// The orthogonal projection of x onto the plane through a, b, c (normal
-// (a − b) × (a − c), normalised), not clamped to the triangle. Collinear
-// corners give NaN in every component.
-void project_onto_plane(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& x, Vec3& out);
+// A Slab's planes, face tests and edge Capsules, which do not depend on the
+// query point: prepared once for many points.
+struct SlabGeometry {
+  PreparedTriangle faces[2];   // the tangent triangles (f1, f2, f3) and (g1, g2, g3)
+  PreparedTriangle centres;    // (c1, c2, c3)
+  int centres_side[2];         // side of each face plane the centres lie on (that of the farthest): ±1, or 0
+  bool beyond_if_negative[2];  // p is beyond face i when on its negative side (centres_side 1) …
+  bool beyond_if_positive[2];  // … or on its positive side (centres_side −1)
+  PreparedCapsule edges[3];    // (c1, c2), (c2, c3), (c1, c3)
+};
+
+SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
+                          double r3, const Vec3& f1, const Vec3& f2, const Vec3& f3,
+                          const Vec3& g1, const Vec3& g2, const Vec3& g3);
 
 // Projects p onto the Slab: writes the skeleton point s and the surface
 // point t, and returns the feature that answered.
 //   - near_face: the nearer tangent plane (the second on a tie or NaN) has p
-//     projecting into its closed triangle. t is the foot on that plane, s the
-//     projection of p onto the centres' plane.
+//     projecting into its closed triangle (face_answers: on a sliver only
+//     where that is right). t is the foot on that plane, s the projection of
+//     p onto the centres' plane.
 //   - far_face: the nearer face's triangle misses p's projection, but the
 //     farther one holds it and p lies strictly beyond the farther plane, on
 //     the side away from the centres (judged by the centre farthest from the
@@ -48,63 +65,81 @@ void project_onto_plane(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3&
 // Capsule projection places t at that radius). Degenerate geometry follows
 // IEEE arithmetic: collinear centres give a NaN s on the face paths. No heap
 // allocation.
+SlabFeature project_onto_slab(const SlabGeometry& slab, const Vec3& p, Vec3& skeleton_point,
+                              Vec3& surface_point);
 SlabFeature project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
                               double r2, double r3, const Vec3& f1, const Vec3& f2,
                               const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
                               const Vec3& p, Vec3& skeleton_point, Vec3& surface_point);
 
-// A Slab's planes, triangle tests and edge Capsules, which do not depend on
-// the query point: prepared once for many points.
-struct SlabTriangle {
-  Vec3 a;                      // origin corner
-  Vec3 normal;                 // (a − b) × (a − c)
-  Vec3 unit;                   // normal / |normal|
-  Vec3 e1, e2;                 // b − a, c − a
-  double d11, d12, d22, den;   // the normal equations of the barycentric weights
-};
-
-struct SlabGeometry {
-  SlabTriangle faces[2];  // the tangent triangles (f1, f2, f3) and (g1, g2, g3)
-  SlabTriangle centres;   // (c1, c2, c3)
-  int centres_side[2];    // side of each face plane the centres lie on (that of the farthest): ±1, or 0
-  CapsuleAxis edges[3];   // (c1, c2), (c2, c3), (c1, c3)
-};
-
-// project_onto_plane(a, b, c, x) for a prepared triangle.
-inline Vec3 project_onto_plane(const SlabTriangle& t, const Vec3& x) {
-  const double d = dot(x - t.a, t.unit);
-  return {x.x - d * t.unit.x, x.y - d * t.unit.y, x.z - d * t.unit.z};
-}
-
-// inside_triangle(p, a, b, c) for a prepared triangle. The bounds are
-// combined with & rather than && so that a loop over points needs no branch.
-inline bool inside_triangle(const SlabTriangle& t, const Vec3& p) {
-  const Vec3 r = p - t.a;
-  const double r1 = dot(r, t.e1);
-  const double r2 = dot(r, t.e2);
-  const double u = (r1 * t.d22 - r2 * t.d12) / t.den;  // weight of b
-  const double v = (r2 * t.d11 - r1 * t.d12) / t.den;  // weight of c
-  const double w = (1 - u) - v;                        // weight of a
-  return (u >= 0) & (u <= 1) & (v >= 0) & (v <= 1) & (w >= 0) & (w <= 1);
-}
-
-SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
-                          double r3, const Vec3& f1, const Vec3& f2, const Vec3& f3,
-                          const Vec3& g1, const Vec3& g2, const Vec3& g3);
-
-// project_onto_slab and slab_signed_distance on a prepared Slab: the same
-// values, bit for bit.
-SlabFeature project_onto_slab(const SlabGeometry& slab, const Vec3& p, Vec3& skeleton_point,
-                              Vec3& surface_point);
-double slab_signed_distance(const SlabGeometry& slab, const Vec3& p);
-
 // Signed distance of p to the Slab: d = |p − t| from project_onto_slab, +d
-// for a far_face answer (p is beyond a tangent plane), otherwise +d when
-// |p − s| ≥ |t − s| (outside or on the boundary; a tie gives +) and −d when
-// |p − s| < |t − s| or either is NaN.
+// for a far_face answer (p is beyond a tangent plane), otherwise
+// signed_by_radius(|p − s|, |t − s|, d).
+double slab_signed_distance(const SlabGeometry& slab, const Vec3& p);
 double slab_signed_distance(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
                             double r2, double r3, const Vec3& f1, const Vec3& f2,
                             const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
                             const Vec3& p);
+
+// The face rules for one point, branch-free. The nearer tangent plane is
+// the first one only when its foot is strictly nearer, or on an exact tie
+// when only the first one's triangle holds p's projection (both feet are
+// equally near, and only a foot inside its triangle lies on the Slab; points
+// on the centres' plane tie whenever the radii differ, as it bisects the two
+// tangent planes). `near` when that face's triangle holds the projection;
+// else `far` when the farther face's triangle does and p lies strictly
+// beyond the farther plane. The surface point is the foot on the face that
+// answers (on the nearer face when none does), the skeleton point p's
+// projection onto the centres' plane.
+struct SlabFaceAnswer {
+  Vec3 skeleton_point;
+  Vec3 surface_point;
+  bool near;
+  bool far;
+};
+
+HULLKIT_INLINE SlabFaceAnswer slab_face_rules(const SlabGeometry& slab, const Vec3& p) {
+  const PreparedTriangle& f = slab.faces[0];
+  const PreparedTriangle& g = slab.faces[1];
+  const Vec3 pf = project_onto_plane(f, p);
+  const Vec3 pg = project_onto_plane(g, p);
+  const bool in_f = face_answers(f, barycentric_weights(f, p), pf);
+  const bool in_g = face_answers(g, barycentric_weights(g, p), pg);
+  const double distance_f = point_distance(pf, p), distance_g = point_distance(pg, p);
+  const bool first_nearer = (distance_f < distance_g) | ((distance_f == distance_g) & in_f & !in_g);
+  // Choices between bools are written with & and |: the vectoriser takes no
+  // select of bools.
+  const bool near = (first_nearer & in_f) | ((!first_nearer) & in_g);
+  const double side_f = dot(f.normal, p - f.a);
+  const double side_g = dot(g.normal, p - g.a);
+  const bool beyond_f = (slab.beyond_if_negative[0] & (side_f < 0)) |
+                        (slab.beyond_if_positive[0] & (side_f > 0));
+  const bool beyond_g = (slab.beyond_if_negative[1] & (side_g < 0)) |
+                        (slab.beyond_if_positive[1] & (side_g > 0));
+  const bool far = (!near) & ((first_nearer & in_g & beyond_g) | ((!first_nearer) & in_f & beyond_f));
+  // the first face's foot: the nearer one that answers or fails, or the
+  // farther one that answers
+  const bool first_foot = first_nearer ^ far;
+  return {project_onto_plane(slab.centres, p), select(first_foot, pf, pg), near, far};
+}
+
+// The nearest of three edges by the distances of their surface points to p:
+// a running choice from edge 1 with the bound set to the largest double,
+// taken only when strictly below the bound, so ties go to the lower number
+// and edge 1 wins when no distance is finite. Returns 0, 1 or 2.
+HULLKIT_INLINE int nearest_edge(double d1, double d2, double d3) {
+  constexpr double kLargest = 1.7976931348623157e308;  // the largest finite double
+  const bool nearer1 = d1 < kLargest;
+  const double bound1 = nearer1 ? d1 : kLargest;
+  const bool nearer2 = d2 < bound1;
+  const double bound2 = nearer2 ? d2 : bound1;
+  const bool nearer3 = d3 < bound2;
+  return nearer3 ? 2 : nearer2 ? 1 : 0;
+}
+
+// The one containing edge of three (scanning from edge 1): 0, 1 or 2.
+HULLKIT_INLINE int first_containing(bool contains1, bool contains2) {
+  return contains1 ? 0 : contains2 ? 1 : 2;
+}
 
 }  // namespace hullkit

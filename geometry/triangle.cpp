@@ -2,23 +2,25 @@
 
 namespace hullkit {
 
+PreparedTriangle prepare_triangle(const Vec3& a, const Vec3& b, const Vec3& c) {
+  PreparedTriangle t;
+  t.a = a;
+  t.normal = triangle_normal(a, b, c);
+  const double normal_length = length(t.normal);
+  t.unit = t.normal / normal_length;
+  t.e1 = b - a;
+  t.e2 = c - a;
+  t.d11 = dot(t.e1, t.e1);
+  t.d12 = dot(t.e1, t.e2);
+  t.d22 = dot(t.e2, t.e2);
+  t.den = t.d11 * t.d22 - t.d12 * t.d12;
+  const double inradius = normal_length / ((length(t.e1) + length(t.e2)) + point_distance(c, b));
+  t.inradius_squared = inradius * inradius;
+  return t;
+}
+
 bool inside_triangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
-  const Vec3 e1 = b - a;
-  const Vec3 e2 = c - a;
-  const Vec3 r = p - a;
-  const double d11 = dot(e1, e1);
-  const double d12 = dot(e1, e2);
-  const double d22 = dot(e2, e2);
-  const double r1 = dot(r, e1);
-  const double r2 = dot(r, e2);
-  const double den = d11 * d22 - d12 * d12;
-  // Both weights are divided by den; no reciprocal, so the rounding matches
-  // the normal equations' solution.
-  const double u = (r1 * d22 - r2 * d12) / den;  // weight of b
-  const double v = (r2 * d11 - r1 * d12) / den;  // weight of c
-  const double w = (1 - u) - v;                  // weight of a
-  // Every comparison with NaN is false, so NaN weights answer false.
-  return u >= 0 && u <= 1 && v >= 0 && v <= 1 && w >= 0 && w <= 1;
+  return inside_triangle(prepare_triangle(a, b, c), p);
 }
 
 void project_onto_segment(const Vec3& a, const Vec3& b, const Vec3& p, std::int32_t index_a,
@@ -30,7 +32,7 @@ void project_onto_segment(const Vec3& a, const Vec3& b, const Vec3& p, std::int3
     out = a;
     feature.push_back(index_a);
   } else if (t < 1) {  // interior
-    out = {d.x * t + a.x, d.y * t + a.y, d.z * t + a.z};
+    out = t * d + a;
     feature.push_back(index_a);
     feature.push_back(index_b);
   } else if (t >= 1) {  // end

@@ -234,3 +234,69 @@ TEST(CapsuleDistanceFuzzFinding, OneDimensionInteriorPoint) {
   const double d1 = 19.1, d2 = -15.17, q = 6.24875;  // interval [−16.53, 21.89]
   EXPECT_DOUBLE_EQ(hullkit::capsule_signed_distance(&d1, &d2, 2.79, 1.36, &q, 1), -15.64125);
 }
+
+namespace hullkit {
+namespace {
+
+// (r1 − r2)² below |c2 − c1|² by less than the rounding of u·u − δ², which
+// then came out negative: its square root gave NaN for most points. Such a
+// pair is tangent up to rounding and its hull is the larger ball.
+TEST(CapsuleDistanceRoundingTangent, TheHullIsTheLargerBall) {
+  const double c1[3] = {0, 0, 0}, c2[3] = {0.3, 1.7, 0}, p[3] = {1, 0, 0};
+  const double r1 = std::sqrt(0.3 * 0.3 + 1.7 * 1.7);
+  EXPECT_NEAR(1 - r1, capsule_signed_distance(c1, c2, r1, 0, p, 3), 1e-15);
+  double batch = 0;
+  capsule_signed_distances(c1, c2, r1, 0, p, 3, 1, &batch);
+  EXPECT_NEAR(1 - r1, batch, 1e-15);
+
+  std::mt19937_64 random(41);
+  std::uniform_real_distribution<double> coordinate(-3, 3), unit(0, 1);
+  int negative = 0;
+  for (std::size_t d = 2; d <= 7; ++d) {
+    for (int trial = 0; trial < 200; ++trial) {
+      Point a(d), b(d);
+      for (std::size_t i = 0; i < d; ++i) a[i] = coordinate(random), b[i] = coordinate(random);
+      const double r2 = unit(random);
+      const double ra = vector_distance(a.data(), b.data(), d) + r2;  // tangent, rounded
+      double ee = 0;
+      for (std::size_t i = 0; i < d; ++i) ee += (b[i] - a[i]) * (b[i] - a[i]);
+      negative += ee - (ra - r2) * (ra - r2) < 0;
+      std::vector<double> points;
+      for (int j = 0; j < 20; ++j) {
+        for (std::size_t i = 0; i < d; ++i) {
+          points.push_back(j < 4 ? a[i] + (j / 3.0) * (b[i] - a[i]) : coordinate(random));
+        }
+      }
+      std::vector<double> out(20);
+      capsule_signed_distances(a.data(), b.data(), ra, r2, points.data(), d, 20, out.data());
+      for (int j = 0; j < 20; ++j) {
+        const double* x = points.data() + d * j;
+        const double larger_ball = vector_distance(x, a.data(), d) - ra;
+        // either order of the spheres
+        EXPECT_NEAR(larger_ball, capsule_signed_distance(a.data(), b.data(), ra, r2, x, d), 1e-12)
+            << "d " << d << ", trial " << trial << ", point " << j;
+        EXPECT_NEAR(larger_ball, capsule_signed_distance(b.data(), a.data(), r2, ra, x, d), 1e-12)
+            << "d " << d << ", trial " << trial << ", point " << j;
+        EXPECT_NEAR(larger_ball, out[j], 1e-12) << "batch, d " << d << ", trial " << trial;
+      }
+    }
+  }
+  EXPECT_GT(negative, 100) << "u·u − δ² came out negative often enough";
+}
+
+// A point at the centre of a sphere of radius 0 lies on the surface: +0,
+// where it was −0 (minus the local radius 0).
+TEST(CapsuleDistanceZeroRadius, CentreOfAZeroRadiusSphereIsOnTheSurface) {
+  const double c1[3] = {0, 0, 0}, c2[3] = {4, 0, 0}, p[3] = {4, 0, 0};
+  for (std::size_t d : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    const double single = capsule_signed_distance(c1, c2, 2, 0, p, d);
+    double batch = 1;
+    capsule_signed_distances(c1, c2, 2, 0, p, d, 1, &batch);
+    EXPECT_EQ(0.0, single) << "d " << d;
+    EXPECT_FALSE(std::signbit(single)) << "d " << d;
+    EXPECT_FALSE(std::signbit(batch)) << "d " << d;
+  }
+}
+
+}  // namespace
+}  // namespace hullkit

@@ -31,7 +31,7 @@ struct FullCase {
 
 void expect_near(const Vec3& expected, const Vec3& actual, const char* what) {
   for (int i = 0; i < 3; ++i) {
-    const double e = (&expected.x)[i], a = (&actual.x)[i];
+    const double e = component(expected, i), a = component(actual, i);
     if (std::isnan(e)) {
       EXPECT_TRUE(std::isnan(a)) << what << " coordinate " << i;
     } else {
@@ -114,13 +114,13 @@ TEST(CapsuleProjectionPlain, AgreesWithTheFullFormOffTheAxis) {
     for (bool reversed : {false, true}) {
       const Sphere& a = reversed ? kSmall : kBig;
       const Sphere& b = reversed ? kBig : kSmall;
-      Vec3 s_full{}, q_full{}, s{}, q{};
+      Vec3 s_full{}, q_full{};
       IndexList<std::uint64_t> feature;
       bool inside = false;
       project_onto_capsule(p, a.c, b.c, a.r, b.r, a.index, b.index, s_full, q_full, feature,
                            inside);
-      project_onto_capsule(a.c, b.c, a.r, b.r, p, s, q);
-      EXPECT_TRUE(s == s_full && q == q_full) << p.x << " " << p.y << " " << p.z;
+      const CapsulePoints plain = project_onto_capsule(a.c, b.c, a.r, b.r, p);
+      EXPECT_TRUE(plain.skeleton_point == s_full && plain.surface_point == q_full) << p.x << " " << p.y << " " << p.z;
     }
   }
 }
@@ -142,13 +142,45 @@ TEST(CapsuleProjectionPlain, PointThatIsItsOwnSkeletonPointGetsTheLocalRadius) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Vec3 s{}, q{};
-    project_onto_capsule(row.c1, row.c2, row.r1, row.r2, row.p, s, q);
+    const CapsulePoints plain = project_onto_capsule(row.c1, row.c2, row.r1, row.r2, row.p);
+    const Vec3 &s = plain.skeleton_point, &q = plain.surface_point;
     EXPECT_TRUE(s == row.p);
     EXPECT_NEAR(row.radius, point_distance(q, s), 1e-12);
     const Vec3 axis = row.c2 - row.c1;
     EXPECT_NEAR(0, dot(q - s, axis), 1e-12) << "the direction is normal to the axis";
   }
+}
+
+// (r1 − r2)² below |c2 − c1|² by less than rounding: u·u − δ² came out
+// negative and q and s were NaN. The hull is the larger ball: its cap for
+// every point off the axis, as for an exactly tangent pair.
+TEST(CapsuleProjectionFull, RoundingTangentPairGivesTheLargerBall) {
+  const Vec3 c1{0, 0, 0}, c2{0.3, 1.7, 0};
+  const double r1 = std::sqrt(0.3 * 0.3 + 1.7 * 1.7);
+  for (const Vec3& p : {Vec3{1, 0, 0}, Vec3{0.2, 1, 0.5}, Vec3{0.6, 3.4, 0.2}, Vec3{-1, 2, 3}}) {
+    Vec3 s{}, q{};
+    IndexList<std::uint64_t> feature;
+    bool inside = false;
+    project_onto_capsule(p, c1, c2, r1, 0, 7, 9, s, q, feature, inside);
+    EXPECT_TRUE(s == c1) << p.x << " " << p.y << " " << p.z;
+    EXPECT_NEAR(r1, point_distance(q, c1), 1e-15);
+    EXPECT_EQ(std::vector<std::uint64_t>{7}, std::vector<std::uint64_t>(feature.begin(), feature.end()));
+    const CapsulePoints plain = project_onto_capsule(c1, c2, r1, 0, p);
+    EXPECT_TRUE(plain.skeleton_point == c1);
+    EXPECT_NEAR(r1, point_distance(plain.surface_point, c1), 1e-15);
+  }
+}
+
+// At the centre of a sphere of radius 0 the point is on the surface: q = s
+// = p and not inside (q was 0/0, so the flag said inside).
+TEST(CapsuleProjectionFull, CentreOfAZeroRadiusSphereIsOnTheSurface) {
+  Vec3 s{}, q{};
+  IndexList<std::uint64_t> feature;
+  bool inside = true;
+  project_onto_capsule({4, 0, 0}, {0, 0, 0}, {4, 0, 0}, 2, 0, 7, 9, s, q, feature, inside);
+  EXPECT_TRUE(s == (Vec3{4, 0, 0}));
+  EXPECT_TRUE(q == (Vec3{4, 0, 0}));
+  EXPECT_FALSE(inside);
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ TEST(SlabProjection, ReferenceSlab) {
     Vec3 s, t;
     EXPECT_EQ(k.feature, project(k.slab, k.p, s, t)) << k.name;
     for (int i = 0; i < 3; ++i) {
-      EXPECT_NEAR((&k.skeleton.x)[i], (&s.x)[i], 1e-12) << k.name << " skeleton " << i;
-      EXPECT_NEAR((&k.surface.x)[i], (&t.x)[i], 1e-12) << k.name << " surface " << i;
+      EXPECT_NEAR(component(k.skeleton, i), component(s, i), 1e-12) << k.name << " skeleton " << i;
+      EXPECT_NEAR(component(k.surface, i), component(t, i), 1e-12) << k.name << " surface " << i;
     }
   }
 }

@@ -22,6 +22,13 @@
 %! assert (d, 0); assert (1 / d, Inf);
 %! assert (isnan (capsulegap ([1; 1], [1; 1], 2, 1, [3; 0])));
 
+%!test # tangent up to rounding: the larger ball, not NaN; the centre of a radius-0 sphere gives +0
+%! r1 = norm ([0.3 1.7]);
+%! assert (capsulegap ([0; 0; 0], [0.3; 1.7; 0], r1, 0, [1; 0; 0]), 1 - r1, 1e-15);
+%! assert (capsulegap ([0; 0], [0.3; 1.7], r1, 0, [1 2; 0 -1]), [1; sqrt(5)] - r1, 1e-15);
+%! d = capsulegap ([0; 0; 0], [4; 0; 0], 2, 0, [4; 0; 0]);
+%! assert (d, 0); assert (1 / d, Inf);
+
 %!test # d = 0 gives +0 for every point; scalars may be any real numeric class
 %! assert (capsulegap (zeros (0, 1), zeros (0, 1), 2, 1, zeros (0, 4)), zeros (4, 1));
 %! assert (capsulegap ([0; 0], [3; 0], int32 (1), true, [1.5; 3]), 2, 1e-12);

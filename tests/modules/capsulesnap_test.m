@@ -24,6 +24,13 @@
 %! [k, q, s, in] = capsulesnap ([2; 0; 0], c1, c2, 2, 1, 7, 9);
 %! assert (all (isnan (q))); assert (s, [2; 0; 0]); assert (in, 1); assert (k, [7; 9]);
 
+%!test # tangent up to rounding: the larger sphere's cap; at the centre of a radius-0 sphere: on the surface
+%! r1 = norm ([0.3 1.7]);
+%! [k, q, s, in] = capsulesnap ([1; 0; 0], [0; 0; 0], [0.3; 1.7; 0], r1, 0, 7, 9);
+%! assert (k, 7); assert (s, [0; 0; 0]); assert (q, [r1; 0; 0], 1e-15); assert (in, 1);
+%! [k, q, s, in] = capsulesnap ([4; 0; 0], c1, c2, 2, 0, 7, 9);
+%! assert (q, [4; 0; 0]); assert (s, [4; 0; 0]); assert (in, 0);
+
 %!test # index conversions
 %! cases = {7.9, 7; -0.5, 0; -1, 2^64; 2^64, 2^63; 1e300, 2^63; Inf, 2^63; NaN, 2^63; 2^53, 2^53};
 %! for j = 1:rows (cases)

@@ -30,6 +30,12 @@
 %! addpath (fullfile (fileparts (which ("run_module_test")), "..", "..", "bench"));
 %! assert (d, slabgap_vectorized (c, r, N, P), 1e-9);
 
+%!test # centres on a line up to 1e-8: the sliver faces do not answer for a point beyond its end
+%! c1 = [1.3867; -0.32; 0]; c2 = [-0.9005; -0.5633; 0]; c3 = c1 - (c2 - c1) + [0; 1e-8; 0];
+%! up = [0; 0; 1]; p = c1 - 3 * (c2 - c1);
+%! d = slabgap (c1, c2, c3, 1, 1, 1, c1 + up, c2 + up, c3 + up, c1 - up, c2 - up, c3 - up, p);
+%! assert (d, 3.600208137711596, 1e-9);
+
 %!test # empty point matrix and output counts 0 and 1
 %! assert (size (slabgap (slab{:}, zeros (3, 0))), [0 1]);
 %! slabgap (slab{:}, [1; 1; 3]);

@@ -97,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(feature.size() == 1 || feature.size() == 2, "a cap or the side",
         static_cast<double>(feature.size()), 1);
   for (std::uint64_t index : feature) check(index == i1 || index == i2, "indices copied through");
-  Vec3 plain_s{}, plain_q{};
-  project_onto_capsule(c1, c2, r1, r2, p, plain_s, plain_q);
+  const CapsulePoints plain = project_onto_capsule(c1, c2, r1, r2, p);
   if (arbitrary) return 0;
 
   // Well-formed: neither sphere inside the other, with a margin that keeps
@@ -123,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   check_projection(p, c1, c2, r1, r2, s, q, true, tol);
-  check_projection(p, c1, c2, r1, r2, plain_s, plain_q, false, tol);
+  check_projection(p, c1, c2, r1, r2, plain.skeleton_point, plain.surface_point, false, tol);
   // The full form's flag: inside when the depth reaches 1e-6.
   const double depth = point_distance(q, s) - point_distance(p, s);
   if (std::isfinite(depth) && std::fabs(depth - 1e-6) > tol) {
