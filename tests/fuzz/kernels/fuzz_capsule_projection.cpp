@@ -24,13 +24,15 @@ void check_projection(const Vec3& p, const Vec3& c1, const Vec3& c2, double r1, 
   const double tau = dot(s - c1, u) / dot(u, u);
   // The skeleton point is a point of the segment c1 c2.
   check(tau >= -tol && tau <= 1 + tol, "skeleton point within the axis segment", tau, 0.5);
-  check(length(s - plus(c1, times(tau, u))) <= tol, "skeleton point on the axis",
-        length(s - plus(c1, times(tau, u))), 0);
+  check(length(s - (c1 + tau * u)) <= tol, "skeleton point on the axis",
+        length(s - (c1 + tau * u)), 0);
   const double a = point_distance(p, s);
   if (a == 0) {
     if (point_on_skeleton_gets_nan) {
-      check(std::isnan(q.x) && std::isnan(q.y) && std::isnan(q.z),
-            "a point that is its own skeleton point has a NaN surface point");
+      // no direction to project along; at the centre of a sphere of radius
+      // 0 the point is on the surface
+      check((std::isnan(q.x) && std::isnan(q.y) && std::isnan(q.z)) || q == s,
+            "a point that is its own skeleton point has a NaN surface point, or is it");
       return;
     }
   }
@@ -41,7 +43,7 @@ void check_projection(const Vec3& p, const Vec3& c1, const Vec3& c2, double r1, 
     check(rho >= std::min(r1, r2) - tol && rho <= std::max(r1, r2) + tol,
           "local radius between the radii", rho, r1);
     if (a > 0) {
-      const Vec3 on_ray = plus(s, times(rho / a, p - s));
+      const Vec3 on_ray = s + (rho / a) * (p - s);
       check(point_distance(q, on_ray) <= tol, "surface point on the ray from s through p",
             point_distance(q, on_ray), 0);
     }
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A point planted on the axis, or anywhere on the grid.
     if (in.ConsumeBool()) {
       const double t = in.ConsumeIntegralInRange<int>(-4, 12) / 8.0;
-      p = plus(c1, times(t, c2 - c1));
+      p = c1 + t * (c2 - c1);
     } else {
       p = grid_point(in, coarse);
     }

@@ -20,7 +20,7 @@ double segment_distance(const Vec3& a, const Vec3& b, const Vec3& x) {
   const Vec3 u = b - a;
   const double uu = dot(u, u);
   const double t = uu > 0 ? std::clamp(dot(x - a, u) / uu, 0.0, 1.0) : 0.0;
-  return point_distance(x, plus(a, times(t, u)));
+  return point_distance(x, a + t * u);
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const double nearest = minimum_over(0.0, 1.0, [&](double u) {
     return minimum_over(0.0, 1.0 - u, [&](double v) {
-      return point_distance(p, plus(plus(times(1 - u - v, a), times(u, b)), times(v, c)));
+      return point_distance(p, (((1 - u - v) * a + u * b) + v * c));
     });
   });
   check(std::fabs(here - nearest) <= 1e-7 * scale, "as near as the closest point", here, nearest);

@@ -34,12 +34,12 @@ bool tangent_planes(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, d
   const double det = aa * bb - ab * ab;
   const double x = ((r1 - r2) * bb - (r1 - r3) * ab) / det;
   const double y = ((r1 - r3) * aa - (r1 - r2) * ab) / det;
-  const Vec3 in_plane = plus(times(x, a), times(y, b));
+  const Vec3 in_plane = x * a + y * b;
   const double rest = 1 - dot(in_plane, in_plane);
   if (!(rest > 0.05)) return false;  // the planes would be nearly parallel to the centres' normal
-  const Vec3 unit_m = times(1 / std::sqrt(mm), m);
-  out.n[0] = plus(in_plane, times(std::sqrt(rest), unit_m));
-  out.n[1] = plus(in_plane, times(-std::sqrt(rest), unit_m));
+  const Vec3 unit_m = (1 / std::sqrt(mm)) * m;
+  out.n[0] = in_plane + std::sqrt(rest) * unit_m;
+  out.n[1] = in_plane - std::sqrt(rest) * unit_m;
   return true;
 }
 
@@ -47,7 +47,7 @@ bool tangent_planes(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, d
 double segment_distance(const Vec3& a, const Vec3& b, const Vec3& x, double& t) {
   const Vec3 u = b - a;
   t = std::clamp(dot(x - a, u) / dot(u, u), 0.0, 1.0);
-  return point_distance(x, plus(a, times(t, u)));
+  return point_distance(x, a + t * u);
 }
 
 // Whether x lies in triangle (a, b, c) up to tol (barycentric weights).
@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (double& x : r) x = in.ConsumeIntegralInRange<int>(0, 400) / 100.0;
     if (!tangent_planes(c[0], c[1], c[2], r[0], r[1], r[2], planes)) return 0;
     for (int i = 0; i < 3; ++i) {
-      f[i] = plus(c[i], times(r[i], planes.n[0]));
-      g[i] = plus(c[i], times(r[i], planes.n[1]));
+      f[i] = c[i] + r[i] * planes.n[0];
+      g[i] = c[i] + r[i] * planes.n[1];
     }
     const int where = in.ConsumeIntegralInRange<int>(0, 3);
     if (where == 0) {
@@ -90,12 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int edge = in.ConsumeIntegralInRange<int>(0, 2);
       const Vec3& a = c[edge == 1 ? 1 : 0];
       const Vec3& b = c[edge == 0 ? 1 : 2];
-      p = plus(a, times(in.ConsumeIntegralInRange<int>(-4, 12) / 8.0, b - a));
+      p = (a + (in.ConsumeIntegralInRange<int>(-4, 12) / 8.0) * (b - a));
     } else if (where == 1) {
       // In the centres' plane.
       const double u = in.ConsumeIntegralInRange<int>(-8, 16) / 8.0;
       const double v = in.ConsumeIntegralInRange<int>(-8, 16) / 8.0;
-      p = plus(c[0], plus(times(u, c[1] - c[0]), times(v, c[2] - c[0])));
+      p = (c[0] + (u * (c[1] - c[0]) + v * (c[2] - c[0])));
     } else {
       p = grid_point(in, coarse);
     }

@@ -81,9 +81,6 @@ inline bool finite(const Vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-inline Vec3 plus(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 times(double s, const Vec3& a) { return {s * a.x, s * a.y, s * a.z}; }
-inline double length(const Vec3& a) { return std::sqrt(dot(a, a)); }
 
 // Minimum of a convex function of t over [lo, hi] by golden-section search.
 template <class F>
@@ -123,7 +120,7 @@ inline double three_ball_union_gap(const Vec3& c1, const Vec3& c2, const Vec3& c
   return minimum_over(0.0, 1.0, [&](double u) {
     return minimum_over(0.0, 1.0 - u, [&](double v) {
       const double w = 1 - u - v;
-      const Vec3 c = plus(plus(times(w, c1), times(u, c2)), times(v, c3));
+      const Vec3 c = (w * c1 + u * c2) + v * c3;
       return point_distance(p, c) - (w * r1 + u * r2 + v * r3);
     });
   });
