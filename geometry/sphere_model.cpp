@@ -231,7 +231,9 @@ PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& 
   PartProjection result;
   const std::uint32_t* spheres = part.spheres;
   if (part.shape == PartShape::capsule) {
-    project_onto_capsule(part.axis, p, result.skeleton_point, result.surface_point);
+    const CapsulePoints projected = project_onto_capsule(part.axis, p);
+    result.skeleton_point = projected.skeleton_point;
+    result.surface_point = projected.surface_point;
     // A cap's skeleton point is its centre, copied.
     const Vec3& s = result.skeleton_point;
     if (s == part.centres[0] || s == part.centres[1]) {

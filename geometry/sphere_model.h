@@ -33,7 +33,7 @@ struct ModelPart {
   double radii[3];
   double c1[3], c2[3];       // a Capsule's centres, as capsule_signed_distance reads them
   double r1, r2;             // and its radii
-  CapsuleAxis axis;          // a Capsule, for its projection
+  PreparedCapsule axis;      // a Capsule, for its projection
   SlabGeometry slab;         // a Slab
   Box bounds;                // holds every sphere of the part
   double max_radius;         // no point lies deeper than this inside the part
