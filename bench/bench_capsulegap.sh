@@ -6,4 +6,4 @@ kernel="$(mktemp)"
 trap 'rm -f "$kernel"' EXIT
 "$BUILD_DIR/bench/capsulegap_kernel_bench" > "$kernel"
 octave-cli --no-history --no-gui --norc --quiet --eval \
-  "addpath('$BUILD_DIR/mex'); addpath('$here'); capsulegap_bench('$kernel')"
+  "addpath('$BUILD_DIR/mex'); addpath('$here'); addpath('$here/../tests/oracles'); capsulegap_bench('$kernel')"

@@ -7,4 +7,4 @@ kernel="$(mktemp)"
 trap 'rm -f "$kernel"' EXIT
 "$BUILD_DIR/bench/slabgap_kernel_bench" > "$kernel"
 octave-cli --no-history --no-gui --norc --quiet --eval \
-  "addpath('$BUILD_DIR/mex'); addpath('$BUILD_DIR/bench'); addpath('$here'); slabgap_bench('$kernel')"
+  "addpath('$BUILD_DIR/mex'); addpath('$BUILD_DIR/bench'); addpath('$here'); addpath('$here/../tests/oracles'); slabgap_bench('$kernel')"

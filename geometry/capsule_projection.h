@@ -3,13 +3,14 @@
 // (c1, r1) and (c2, r2): two spherical caps joined by the side of the cone
 // tangent to both.
 //
-// Both forms produce the skeleton point s (a centre for a cap; for the side,
+// Every form (the full form, and the plain form on the spheres or on a
+// prepared Capsule) produces the skeleton point s (a centre for a cap; for the side,
 // the point where the normal to the side through p meets the axis) and the
 // surface point q = s + ρ·(p − s)/|p − s|, at the local radius ρ of s: r1 at
 // c1, r2 at c2, the tangent cone's radius in between. |p − s| < |q − s|
 // therefore means p is inside.
 //
-// Both forms first exchange the spheres when r2 > r1, so the larger sphere
+// Every form first exchanges the spheres when r2 > r1, so the larger sphere
 // is the first one; the region tests then see a non-negative axial shift.
 // The skeleton point passes c1 (first cap) when the shift v exceeds the
 // foot's distance from c1, also beyond c2. Nothing is validated; degenerate

@@ -21,16 +21,11 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-using fixture::add;
-using fixture::scale;
+using fixture::flat_slab;
+using fixture::prepare;
 using fixture::Slab;
 using fixture::tangent_normals;
-using fixture::unit;
 
-SlabGeometry prepare(const Slab& k) {
-  return prepare_slab(k.c[0], k.c[1], k.c[2], k.r[0], k.r[1], k.r[2], k.f[0], k.f[1], k.f[2],
-                      k.g[0], k.g[1], k.g[2]);
-}
 
 
 // Runs the batch over `points` and compares every entry with
@@ -73,29 +68,29 @@ std::vector<Vec3> query_points(const Slab& k, std::mt19937_64& rng, const Vec3* 
   for (int q = 0; q < 150; ++q) {
     const double w1 = unit_interval(rng), w2 = unit_interval(rng) * (1 - w1);
     const Vec3 inner =
-        add(add(scale(1 - w1 - w2, k.c[0]), scale(w1, k.c[1])), scale(w2, k.c[2]));
+        ((1 - w1 - w2) * k.c[0] + w1 * k.c[1]) + w2 * k.c[2];
     points.push_back(inner);  // on the centres' plane
-    points.push_back(add(inner, {coordinate(rng) * 0.8, coordinate(rng) * 0.8,
-                                 coordinate(rng) * 0.8}));
+    points.push_back(inner + Vec3{coordinate(rng) * 0.8, coordinate(rng) * 0.8,
+                                 coordinate(rng) * 0.8});
     points.push_back({coordinate(rng) * 1.8, coordinate(rng) * 1.8, coordinate(rng) * 1.8});
   }
   for (int i = 0; i < 3; ++i) {
     const int j = (i + 1) % 3;
     points.push_back(k.c[i]);                                   // centre
-    points.push_back(scale(0.5, add(k.c[i], k.c[j])));          // middle of an axis
-    points.push_back(add(scale(0.2, k.c[i]), scale(0.8, k.c[j])));  // on an axis
-    points.push_back(add(scale(1.5, k.c[j]), scale(-0.5, k.c[i])));  // on an axis, beyond
+    points.push_back(0.5 * (k.c[i] + k.c[j]));          // middle of an axis
+    points.push_back(0.2 * k.c[i] + 0.8 * k.c[j]);  // on an axis
+    points.push_back(1.5 * k.c[j] - 0.5 * k.c[i]);  // on an axis, beyond
     points.push_back(k.f[i]);                                   // tangent points
     points.push_back(k.g[i]);
-    points.push_back(scale(0.5, add(k.f[i], k.f[j])));          // on a face's edge
+    points.push_back(0.5 * (k.f[i] + k.f[j]));          // on a face's edge
     if (normals != nullptr) {
-      points.push_back(add(k.g[i], scale(0.7, normals[1])));    // beyond a corner
-      points.push_back(add(k.f[i], scale(-0.3, normals[0])));   // inside, under a corner
+      points.push_back(k.g[i] + 0.7 * normals[1]);    // beyond a corner
+      points.push_back(k.f[i] - 0.3 * normals[0]);   // inside, under a corner
     }
   }
-  const Vec3 middle_f = scale(1.0 / 3, add(add(k.f[0], k.f[1]), k.f[2]));
+  const Vec3 middle_f = (1.0 / 3) * ((k.f[0] + k.f[1]) + k.f[2]);
   points.push_back(middle_f);                                   // on a face
-  if (normals != nullptr) points.push_back(add(middle_f, scale(2.0, normals[0])));
+  if (normals != nullptr) points.push_back(middle_f + 2.0 * normals[0]);
   for (const Vec3& p : {Vec3{kNaN, 0, 0}, Vec3{0, kNaN, 0}, Vec3{0, 0, kNaN},
                         Vec3{kInf, 0, 0}, Vec3{0, -kInf, 0}, Vec3{0, 0, kInf},
                         Vec3{kInf, kInf, kInf}, Vec3{kNaN, kInf, 1}}) {
@@ -118,10 +113,7 @@ TEST(SlabDistanceBatch, EqualsTheSinglePointKernelOnRandomSlabs) {
     if (slabs % 4 == 0) k.r[1] = k.r[2] = k.r[0];
     Vec3 n[2];
     if (!tangent_normals(k.c, k.r, n)) continue;
-    for (int i = 0; i < 3; ++i) {
-      k.f[i] = add(k.c[i], scale(k.r[i], n[0]));
-      k.g[i] = add(k.c[i], scale(k.r[i], n[1]));
-    }
+    k = fixture::slab_with_normals(k.c, k.r, n);
     ++slabs;
     expect_batch_equals_single(k, query_points(k, rng, n), "slab " + std::to_string(slabs),
                                features);
@@ -135,47 +127,35 @@ TEST(SlabDistanceBatch, EqualsTheSinglePointKernelOnRandomSlabs) {
 // Slabs whose rules meet ties and IEEE special cases: NaN normals, zero
 // axes, NaN shifts, an internally tangent pair.
 TEST(SlabDistanceBatch, EqualsTheSinglePointKernelOnDegenerateSlabs) {
-  auto flat = [](Vec3 c1, Vec3 c2, Vec3 c3, double r1, double r2, double r3) {
-    const Vec3 c[3] = {c1, c2, c3};
-    const double r[3] = {r1, r2, r3};
-    Slab k;
-    for (int i = 0; i < 3; ++i) {
-      k.c[i] = c[i];
-      k.r[i] = r[i];
-      k.f[i] = add(c[i], {0, 0, r[i]});
-      k.g[i] = add(c[i], {0, 0, -r[i]});
-    }
-    return k;
-  };
   struct Case {
     const char* name;
     Slab slab;
   };
-  Slab thin = flat({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, 1, 1, 1);
+  Slab thin = flat_slab({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, 1, 1, 1);
   thin.f[2] = {0, 2, 1};  // a face a point can project into
   thin.g[2] = {0, 2, -1};
-  Slab shrunk = flat({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, 1, 1, 1);
+  Slab shrunk = flat_slab({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, 1, 1, 1);
   for (int i = 0; i < 3; ++i) {  // small faces: the edges answer around them
     shrunk.f[i] = {0.5 + 0.1 * (i == 1), 0.5 + 0.1 * (i == 2), 1};
     shrunk.g[i] = {0.5 + 0.1 * (i == 1), 0.5 + 0.1 * (i == 2), -1};
   }
   // Equal radii and a smaller second face: on the centres' plane the face
   // distances tie while only the first triangle holds the projection.
-  Slab smaller_second = flat({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, 1, 1, 1);
+  Slab smaller_second = flat_slab({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, 1, 1, 1);
   for (int i = 0; i < 3; ++i) {
     smaller_second.g[i] = {0.5 + 0.1 * (i == 1), 0.5 + 0.1 * (i == 2), -1};
   }
   const Case cases[] = {
       {"face distances tie, only the first triangle holds p", smaller_second},
-      {"collinear centres", flat({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, 1, 0.5, 0.7)},
+      {"collinear centres", flat_slab({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, 1, 0.5, 0.7)},
       {"collinear centres, a face to project into", thin},
-      {"two coincident centres", flat({0, 0, 0}, {0, 0, 0}, {2, 1, 0}, 1, 0.5, 0.7)},
-      {"all centres coincident", flat({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 1, 1, 1)},
-      {"a sphere strictly inside another", flat({0, 0, 0}, {0.2, 0, 0}, {3, 1, 0}, 1, 0.3, 0.5)},
-      {"internally tangent spheres", flat({0, 0, 0}, {0.5, 0, 0}, {3, 1, 0}, 1, 0.5, 0.4)},
+      {"two coincident centres", flat_slab({0, 0, 0}, {0, 0, 0}, {2, 1, 0}, 1, 0.5, 0.7)},
+      {"all centres coincident", flat_slab({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 1, 1, 1)},
+      {"a sphere strictly inside another", flat_slab({0, 0, 0}, {0.2, 0, 0}, {3, 1, 0}, 1, 0.3, 0.5)},
+      {"internally tangent spheres", flat_slab({0, 0, 0}, {0.5, 0, 0}, {3, 1, 0}, 1, 0.5, 0.4)},
       {"faces smaller than the Slab", shrunk},
-      {"zero radii", flat({0, 0, 0}, {2, 0, 0}, {0, 2, 0}, 0, 0, 0)},
-      {"NaN radius", flat({0, 0, 0}, {2, 0, 0}, {0, 2, 0}, kNaN, 0.5, 0.5)},
+      {"zero radii", flat_slab({0, 0, 0}, {2, 0, 0}, {0, 2, 0}, 0, 0, 0)},
+      {"NaN radius", flat_slab({0, 0, 0}, {2, 0, 0}, {0, 2, 0}, kNaN, 0.5, 0.5)},
   };
   std::mt19937_64 rng(5);
   for (const Case& c : cases) {
@@ -194,14 +174,7 @@ TEST(SlabDistanceBatch, EqualsTheSinglePointKernelOnDegenerateSlabs) {
 // Points exactly on an edge Capsule's boundary (|t − s| = |p − s|, which
 // counts as contained) and exactly on a face, where the rules change.
 TEST(SlabDistanceBatch, EqualsTheSinglePointKernelOnExactBoundaries) {
-  Slab k;
-  const Vec3 c[3] = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
-  for (int i = 0; i < 3; ++i) {
-    k.c[i] = c[i];
-    k.r[i] = 1;
-    k.f[i] = add(c[i], {0, 0, 1});
-    k.g[i] = add(c[i], {0, 0, -1});
-  }
+  const Slab k = flat_slab({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, 1, 1, 1);
   expect_batch_equals_single(k, {{2, -1, 0}, {5, 0, 0}, {0, 5, 0}, {-1, 0, 0}, {0, -1, 0},
                                  {-1, 2, 0}, {4, 0, 1}, {0, 0, -1}, {2, 0, 1}, {1, 1, 1},
                                  {3, -1, 0}, {4, -1, 0}, {4, 1, 0}},

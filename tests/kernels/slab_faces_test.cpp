@@ -13,8 +13,6 @@
 namespace hullkit {
 namespace {
 
-using fixture::add;
-using fixture::scale;
 using fixture::tangent_normals;
 
 struct Spheres {
@@ -31,13 +29,13 @@ TEST(SlabFaces, UnitSpheresInAPlane) {
   const Spheres k{{{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, {1, 1, 1}};
   ASSERT_TRUE(faces_of(k, faces));
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(add(k.c[i], {0, 0, 1}), faces.f[i]) << "first triangle on the side of +z";
-    EXPECT_EQ(add(k.c[i], {0, 0, -1}), faces.g[i]);
+    EXPECT_EQ((k.c[i] + Vec3{0, 0, 1}), faces.f[i]) << "first triangle on the side of +z";
+    EXPECT_EQ((k.c[i] + Vec3{0, 0, -1}), faces.g[i]);
   }
   // the other winding swaps the sides
   const Spheres turned{{k.c[0], k.c[2], k.c[1]}, {1, 1, 1}};
   ASSERT_TRUE(faces_of(turned, faces));
-  EXPECT_EQ(add(k.c[0], {0, 0, -1}), faces.f[0]);
+  EXPECT_EQ((k.c[0] + Vec3{0, 0, -1}), faces.f[0]);
 }
 
 // Random spheres, equal and unequal radii (one of them 0 now and then),
@@ -67,7 +65,7 @@ TEST(SlabFaces, TouchEverySphereOnBothTangentPlanes) {
       EXPECT_EQ(t == 0, dot(n[t], side) > 0);
       const double plane = dot(n[t], k.c[0]) + k.r[0];
       for (int i = 0; i < 3; ++i) {
-        const Vec3 expected_vertex = add(k.c[i], scale(k.r[i], n[t]));
+        const Vec3 expected_vertex = k.c[i] + k.r[i] * n[t];
         EXPECT_LT(point_distance(triangle[t][i], expected_vertex), 1e-12 * (1 + k.r[i]))
             << "trial " << trial << ", triangle " << t << ", vertex " << i;
         EXPECT_NEAR(plane, dot(n[t], k.c[i]) + k.r[i], 1e-12);

@@ -18,31 +18,19 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-using fixture::add;
-using fixture::scale;
+using fixture::flat_slab;
 using fixture::Slab;
 using fixture::tangent_normals;
-using fixture::unit;
 
 SlabFeature project(const Slab& k, const Vec3& p, Vec3& s, Vec3& t) {
-  return project_onto_slab(k.c[0], k.c[1], k.c[2], k.r[0], k.r[1], k.r[2], k.f[0], k.f[1],
-                           k.f[2], k.g[0], k.g[1], k.g[2], p, s, t);
+  return project_onto_slab(fixture::prepare(k), p, s, t);
 }
 
 double signed_distance(const Slab& k, const Vec3& p) {
-  return slab_signed_distance(k.c[0], k.c[1], k.c[2], k.r[0], k.r[1], k.r[2], k.f[0], k.f[1],
-                              k.f[2], k.g[0], k.g[1], k.g[2], p);
+  return slab_signed_distance(fixture::prepare(k), p);
 }
 
-// Slab over the given spheres with tangent triangles at c_i ± r_i·(0, 0, 1)
-// (exact when the centres lie in z = 0 and the radii are equal).
-Slab flat_slab(Vec3 c1, Vec3 c2, Vec3 c3, double r) {
-  const Vec3 up{0, 0, r}, down{0, 0, -r};
-  return {{c1, c2, c3}, {r, r, r}, {add(c1, up), add(c2, up), add(c3, up)},
-          {add(c1, down), add(c2, down), add(c3, down)}};
-}
-
-const Slab kReference = flat_slab({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, 1);
+const Slab kReference = flat_slab({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, 1, 1, 1);
 const double kHalf = std::sqrt(0.5);
 
 TEST(SlabProjection, ReferenceSlab) {
@@ -53,7 +41,7 @@ TEST(SlabProjection, ReferenceSlab) {
     SlabFeature feature;
     Vec3 skeleton, surface;
   };
-  const Slab small = flat_slab({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1);
+  const Slab small = flat_slab({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1, 1, 1);
   const Case cases[] = {
       {"over the first face", kReference, {1, 1, 3}, SlabFeature::near_face, {1, 1, 0}, {1, 1, 1}},
       {"equally far from both faces: the second", kReference, {1, 1, 0}, SlabFeature::near_face,
@@ -133,7 +121,7 @@ TEST(SlabSignedDistance, PointOnAnEdgeAxisIsInsideAtTheLocalRadius) {
 TEST(SlabSignedDistance, DegenerateSlabs) {
   // Collinear centres: the centres' plane has no normal, so a face answer
   // has a NaN skeleton point and the distance takes the inside sign.
-  const Slab collinear = flat_slab({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, 1);
+  const Slab collinear = flat_slab({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, 1, 1, 1);
   Slab thin = collinear;
   thin.f[2] = {0, 2, 1};  // a face the point can project into
   thin.g[2] = {0, 2, -1};
@@ -166,7 +154,7 @@ double support_gap(const Slab& k, const Vec3& p, const Vec3& u) {
 // Any unit vector normal to e.
 Vec3 normal_to(const Vec3& e) {
   const Vec3 a = std::fabs(e.x) < 0.6 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-  return unit(cross(e, a));
+  return cross(e, a) / length(cross(e, a));
 }
 
 
@@ -177,18 +165,18 @@ double oracle(const Slab& k, const Vec3& p, const std::vector<Vec3>& spread) {
   if (tangent_normals(k.c, k.r, n)) consider(n[0]), consider(n[1]);
   for (int i = 0; i < 3; ++i) {
     const Vec3 d = p - k.c[i];
-    if (dot(d, d) > 0) consider(unit(d)), consider(scale(-1, unit(d)));
+    if (dot(d, d) > 0) consider(d / length(d)), consider((-1) * d / length(d));
     for (int j = i + 1; j < 3; ++j) {
       const Vec3 axis = k.c[i] - k.c[j];
-      const double length = std::sqrt(dot(axis, axis));
-      const Vec3 e = scale(1 / length, axis);
-      const double gamma = (k.r[j] - k.r[i]) / length;
+      const double axis_length = length(axis);
+      const Vec3 e = (1 / axis_length) * axis;
+      const double gamma = (k.r[j] - k.r[i]) / axis_length;
       if (!(std::fabs(gamma) < 1)) continue;
-      Vec3 w = d - scale(dot(d, e), e);
-      w = dot(w, w) > 1e-30 ? unit(w) : normal_to(e);
+      Vec3 w = d - dot(d, e) * e;
+      w = dot(w, w) > 1e-30 ? w / length(w) : normal_to(e);
       const double side = std::sqrt(1 - gamma * gamma);
-      consider(add(scale(gamma, e), scale(side, w)));
-      consider(add(scale(gamma, e), scale(-side, w)));
+      consider(gamma * e + side * w);
+      consider(gamma * e - side * w);
     }
   }
   for (const Vec3& u : spread) consider(u);
@@ -237,30 +225,27 @@ void compare_with_exact_hull(bool on_axes) {
     const Vec3 area = cross(k.c[1] - k.c[0], k.c[2] - k.c[0]);
     Vec3 n[2];
     if (!proper || dot(area, area) < 0.05 || !tangent_normals(k.c, k.r, n)) continue;
-    for (int i = 0; i < 3; ++i) {
-      k.f[i] = add(k.c[i], scale(k.r[i], n[0]));
-      k.g[i] = add(k.c[i], scale(k.r[i], n[1]));
-    }
+    k = fixture::slab_with_normals(k.c, k.r, n);
     ++slabs;
 
     std::vector<Vec3> queries;
     for (int q = 0; q < 12; ++q) {
       const double w1 = unit_interval(rng), w2 = unit_interval(rng) * (1 - w1);
-      const Vec3 inner = add(add(scale(1 - w1 - w2, k.c[0]), scale(w1, k.c[1])), scale(w2, k.c[2]));
-      queries.push_back(add(inner, {coordinate(rng) * 0.8, coordinate(rng) * 0.8, coordinate(rng) * 0.8}));
+      const Vec3 inner = ((1 - w1 - w2) * k.c[0] + w1 * k.c[1]) + w2 * k.c[2];
+      queries.push_back(inner + Vec3{coordinate(rng) * 0.8, coordinate(rng) * 0.8, coordinate(rng) * 0.8});
       queries.push_back({coordinate(rng) * 1.8, coordinate(rng) * 1.8, coordinate(rng) * 1.8});
     }
     for (int i = 0; i < 3; ++i) {
       const int j = (i + 1) % 3;
       if (on_axes) {
         queries.push_back(k.c[i]);                           // centre
-        queries.push_back(scale(0.5, add(k.c[i], k.c[j])));  // on an axis
+        queries.push_back(0.5 * (k.c[i] + k.c[j]));  // on an axis
       }
       queries.push_back(k.f[i]);                                           // tangent point
-      queries.push_back(add(k.g[i], scale(0.7, n[1])));                    // beyond a corner
+      queries.push_back(k.g[i] + 0.7 * n[1]);                    // beyond a corner
     }
-    const Vec3 middle_g = scale(1.0 / 3, add(add(k.g[0], k.g[1]), k.g[2]));
-    queries.push_back(add(middle_g, scale(2.0, n[1])));                    // beyond a face
+    const Vec3 middle_g = (1.0 / 3) * (((k.g[0] + k.g[1]) + k.g[2]));
+    queries.push_back(middle_g + 2.0 * n[1]);                    // beyond a face
 
     for (std::size_t q = 0; q < queries.size(); ++q) {
       const Vec3& p = queries[q];

@@ -19,6 +19,7 @@
 #include "geometry/nearest_on_triangle.h"
 #include "geometry/slab_projection.h"
 #include "geometry/triangle.h"
+#include "slab_fixture.h"
 
 namespace hullkit {
 namespace {
@@ -285,11 +286,9 @@ TEST(SliverTriangles, SlabFaceTestOnSliversOfEveryThinness) {
       if (!(nn > 0)) continue;
       const Vec3 up = {static_cast<double>(n.x / nn), static_cast<double>(n.y / nn),
                        static_cast<double>(n.z / nn)};
-      const Vec3 c[3] = {s.a, s.b, s.c};
-      Vec3 f[3], g[3];
-      for (int i = 0; i < 3; ++i) f[i] = c[i] + r * up, g[i] = c[i] - r * up;
-      const SlabGeometry slab = prepare_slab(c[0], c[1], c[2], r, r, r, f[0], f[1], f[2], g[0],
-                                             g[1], g[2]);
+      const Vec3 c[3] = {s.a, s.b, s.c}, normals[2] = {up, -1.0 * up};
+      const double radii[3] = {r, r, r};
+      const SlabGeometry slab = fixture::prepare(fixture::slab_with_normals(c, radii, normals));
       std::vector<Vec3> points = s.points;
       for (const Vec3& p : s.points) points.push_back(p + (r * 0.9) * up);  // inside, near a face
       for (const Vec3& p : points) {

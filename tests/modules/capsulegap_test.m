@@ -33,13 +33,17 @@
 %! assert (capsulegap (zeros (0, 1), zeros (0, 1), 2, 1, zeros (0, 4)), zeros (4, 1));
 %! assert (capsulegap ([0; 0], [3; 0], int32 (1), true, [1.5; 3]), 2, 1e-12);
 
-%!test # matches the module on every column of a large matrix
+%!test # a large matrix against the vectorised reference; each column as a call of its own
 %! rand ("seed", 1);
 %! P = 6 * rand (3, 5000) - 3;
 %! d = capsulegap ([0; 0; 0], [2; 1; 0], 1.5, 0.5, P);
+%! assert (d, capsulegap_vectorized ([0; 0; 0], [2; 1; 0], 1.5, 0.5, P), 1e-12);
 %! for j = [1 17 999 5000]
 %!   assert (d(j), capsulegap ([0; 0; 0], [2; 1; 0], 1.5, 0.5, P(:, j)));
 %! endfor
+%! Q = 6 * rand (5, 3000) - 3;   # five dimensions, smaller sphere first
+%! assert (capsulegap ([0; 1; 0; 2; 0], [2; 1; 0; 0; 1], 0.5, 1.5, Q), ...
+%!         capsulegap_vectorized ([0; 1; 0; 2; 0], [2; 1; 0; 0; 1], 0.5, 1.5, Q), 1e-12);
 
 %!error id=capsulegap:tooFewInputs capsulegap ([0; 0; 0], [4; 0; 0], 2, 1)
 %!error id=capsulegap:tooManyOutputs [a, b] = capsulegap ([0; 0; 0], [4; 0; 0], 2, 1, [1; 2; 3])

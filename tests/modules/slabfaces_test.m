@@ -16,7 +16,6 @@
 ## with these triangles gives the exact distance to the hull of the three
 ## balls (its support function at the directions where it can peak).
 %!test
-%! addpath (fullfile (fileparts (which ("run_module_test")), "..", "..", "bench"));
 %! rand ("seed", 12); randn ("seed", 12);
 %! slabs = 0;
 %! while (slabs < 60)

@@ -27,7 +27,6 @@
 %! rand ("seed", 3); P = 6 * rand (3, 400) - [1.5; 1.5; 3];
 %! d = slabgap (c(:, 1), c(:, 2), c(:, 3), r(1), r(2), r(3), F(:, 1), F(:, 2), F(:, 3), ...
 %!              G(:, 1), G(:, 2), G(:, 3), P);
-%! addpath (fullfile (fileparts (which ("run_module_test")), "..", "..", "bench"));
 %! assert (d, slabgap_vectorized (c, r, N, P), 1e-9);
 
 %!test # centres on a line up to 1e-8: the sliver faces do not answer for a point beyond its end

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer harness for a while.
 #   run_kernel_fuzzer.sh HARNESS SECONDS REGRESSION_CORPUS WORK_DIR [SEED]
-# The regression corpus (inputs that once found a fault, kept in the source
-# tree) is replayed first; new inputs go to WORK_DIR/corpus, so the source
-# tree is never written. A fault leaves its input in WORK_DIR as crash-*;
+# REGRESSION_CORPUS, a folder of inputs to replay first, is used when it
+# exists (none is kept in the source tree today: the faults the fuzzers
+# found are reproducers in tests/kernels); new inputs go to WORK_DIR/corpus,
+# so the source tree is never written. A fault leaves its input in WORK_DIR as crash-*;
 # rerun the harness on that one file to see the property and the input.
 set -uo pipefail
 harness="$1" seconds="$2" regressions="$3" work="$4" seed="${5:-1}"
