@@ -75,6 +75,20 @@
 %!   endfor
 %! endfor
 
+## The hand-like fixture and nine of them (279 parts) against a synthetic
+## depth frame: the single-part modules' minimum, bit for bit.
+%!test
+%! addpath (fullfile (fileparts (which ("run_module_test")), "..", "fixtures"));
+%! for copies = [1 9]
+%!   [C, R, E, T] = hand_model (copies);
+%!   P = depth_frame (C, R, E, T, 60 * sqrt (copies));
+%!   [d, part] = modelsnap (C, R, E, T, P);
+%!   [expected, expected_part] = min (per_part_distances (C, R, E, T, P), [], 2);
+%!   assert (d, expected);
+%!   assert (part, expected_part);
+%!   assert (max (abs (d)) < 0.5);  # near the surface
+%! endfor
+
 ## Overlapping parts, a point exactly on an axis and at a centre: no NaN,
 ## minus the local radius.
 %!test
