@@ -6,7 +6,6 @@
 namespace hullkit {
 namespace {
 
-constexpr std::uint32_t kLeafParts = 4;
 
 double centre_along(const ModelPart& part, int axis) {
   const Box& b = part.bounds;
@@ -42,7 +41,7 @@ void build(const SphereModel& model, std::uint32_t first, std::uint32_t count,
     }
   }
   tree.nodes[index] = {bounds, max_radius, first, count, 0};
-  if (count <= kLeafParts) return;
+  if (count <= kLeafCapacity) return;
 
   int axis = 0;
   for (int a = 1; a < 3; ++a) {
@@ -69,7 +68,7 @@ ModelHierarchy build_model_hierarchy(const SphereModel& model) {
   tree.order.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) tree.order[i] = i;
   if (count == 0) return tree;
-  tree.nodes.reserve(2 * (count / kLeafParts + 1));
+  tree.nodes.reserve(2 * (count / kLeafCapacity + 1));
   build(model, 0, count, tree);
   return tree;
 }

@@ -15,6 +15,9 @@ namespace hullkit {
 // largest radius. An inner node has part_count 0; its children are the next
 // node and node `second_child`. A leaf holds order[first_part ...
 // first_part + part_count).
+// The most parts a leaf holds.
+constexpr std::uint32_t kLeafCapacity = 4;
+
 struct HierarchyNode {
   Box bounds;
   double max_radius;
@@ -33,19 +36,24 @@ struct ModelHierarchy {
 ModelHierarchy build_model_hierarchy(const SphereModel& model);
 
 // A lower bound of the signed distance from p of every part inside a box
-// whose parts are no deeper than max_radius: the distance to the box when p
-// lies outside it, −max_radius inside. `margin` ≥ 0 is subtracted so that
-// rounding in the parts' own distances can never take one below it. NaN
-// for a NaN point (which then prunes nothing).
+// whose parts are no deeper than max_radius: the box's own signed distance
+// (a convex set inside the box is nowhere nearer and nowhere deeper), and
+// not below −max_radius. `margin` ≥ 0 is subtracted so that rounding in the
+// parts' own distances can never take one below it. NaN for a NaN point
+// (which then prunes nothing).
+inline double larger(double a, double b) { return a > b ? a : b; }
+
 inline double distance_lower_bound(const Box& box, double max_radius, const Vec3& p,
                                    double margin) {
-  const double dx = std::fmax(std::fmax(box.lo.x - p.x, p.x - box.hi.x), 0.0);
-  const double dy = std::fmax(std::fmax(box.lo.y - p.y, p.y - box.hi.y), 0.0);
-  const double dz = std::fmax(std::fmax(box.lo.z - p.z, p.z - box.hi.z), 0.0);
+  // per axis: > 0 outside the slab of the box, minus the depth inside
+  const double ax = larger(box.lo.x - p.x, p.x - box.hi.x);
+  const double ay = larger(box.lo.y - p.y, p.y - box.hi.y);
+  const double az = larger(box.lo.z - p.z, p.z - box.hi.z);
+  const double dx = larger(ax, 0.0), dy = larger(ay, 0.0), dz = larger(az, 0.0);
   const double squared = dx * dx + dy * dy + dz * dz;
-  const double outside = std::sqrt(squared);
-  // fmax drops a NaN coordinate: keep NaN for a NaN point
-  const double bound = (squared > 0 ? outside : -max_radius) - margin;
+  const double inside = larger(larger(larger(ax, ay), az), -max_radius);
+  const double bound = (squared > 0 ? std::sqrt(squared) : inside) - margin;
+  // the selects may drop a NaN coordinate: keep NaN for a NaN point
   return p.x == p.x && p.y == p.y && p.z == p.z ? bound : p.x + p.y + p.z;
 }
 

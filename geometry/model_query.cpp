@@ -11,6 +11,11 @@ namespace {
 // parts; each level leaves at most one node waiting).
 constexpr int kStackDepth = 96;
 
+struct Candidate {
+  std::uint32_t part;
+  double bound;
+};
+
 // A relative margin far above the rounding of the parts' distances (a few
 // units in the last place of the coordinates involved) and far below any
 // gap that pruning gains from.
@@ -42,11 +47,23 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
     if (pending.bound > best) continue;
     const HierarchyNode& node = nodes[pending.node];
     if (node.part_count > 0) {
+      // the leaf's parts by their bounds, lowest first (insertion sort of a
+      // few), each bound refined only while it does not exceed the best
+      // found; NaN bounds prune nothing
+      Candidate candidates[kLeafCapacity];
+      int count = 0;
       for (std::uint32_t i = node.first_part; i < node.first_part + node.part_count; ++i) {
         const std::uint32_t number = tree.order[i];
-        const ModelPart& part = model.parts[number];
-        if (distance_lower_bound(part.bounds, part.max_radius, p, margin) > best) continue;
-        const double distance = part_signed_distance(part, p);
+        const double bound = part_lower_bound(model.parts[number], p, best + margin) - margin;
+        if (bound > best) continue;
+        int j = count++;
+        for (; j > 0 && bound < candidates[j - 1].bound; --j) candidates[j] = candidates[j - 1];
+        candidates[j] = {number, bound};
+      }
+      for (int j = 0; j < count; ++j) {
+        if (candidates[j].bound > best) break;  // and every later one
+        const std::uint32_t number = candidates[j].part;
+        const double distance = part_signed_distance(model.parts[number], p);
         if (distance < best || (distance == best && number < best_part)) {
           best = distance;
           best_part = number;

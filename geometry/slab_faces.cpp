@@ -31,6 +31,8 @@ bool slab_tangent_triangles(const Vec3& c1, const Vec3& c2, const Vec3& c3, doub
   const Vec3 up = sum(n0, lift), down = n0 - lift;
   const Vec3* centres[3] = {&c1, &c2, &c3};
   const double radii[3] = {r1, r2, r3};
+  faces.normal[0] = up;
+  faces.normal[1] = down;
   for (int i = 0; i < 3; ++i) {
     faces.f[i] = sum(*centres[i], scaled(radii[i], up));
     faces.g[i] = sum(*centres[i], scaled(radii[i], down));

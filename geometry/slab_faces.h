@@ -11,6 +11,7 @@ namespace hullkit {
 struct SlabFaces {
   Vec3 f[3];
   Vec3 g[3];
+  Vec3 normal[2];  // the unit normals n of the first and second plane, pointing away from the spheres
 };
 
 // The planes touched by the three spheres (c_i, r_i) with all of them on one

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "geometry/capsule_distance.h"
+#include "geometry/model_hierarchy.h"
 #include "geometry/slab_faces.h"
 
 namespace hullkit {
@@ -19,6 +20,15 @@ Vec3 centre_of(const double* centres, std::uint32_t sphere) {
 // single sphere whose distance the Capsule rules leave NaN.
 bool proper_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2) {
   return point_distance(c1, c2) > std::fabs(r1 - r2);
+}
+
+// The edge axes of the part's centres, for its lower bound.
+void prepare_edges(ModelPart& part) {
+  static constexpr int kEnds[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+  for (int k = 0; k < 3; ++k) {
+    part.edge_axes[k] = part.centres[kEnds[k][1]] - part.centres[kEnds[k][0]];
+    part.edge_inverse[k] = 1 / dot(part.edge_axes[k], part.edge_axes[k]);
+  }
 }
 
 // The box of the spheres, and the largest radius.
@@ -56,6 +66,7 @@ bool make_capsule(const double* centres, const double* radii, std::uint32_t a, s
   part.centres[1] = part.centres[2] = c2;
   part.radii[0] = radii[a];
   part.radii[1] = part.radii[2] = radii[b];
+  prepare_edges(part);
   part.r1 = radii[a];
   part.r2 = radii[b];
   part.axis = prepare_capsule(c1, c2, part.r1, part.r2);
@@ -80,6 +91,14 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
     std::copy(spheres, spheres + 3, part.spheres);
     std::copy(c, c + 3, part.centres);
     std::copy(r, r + 3, part.radii);
+    prepare_edges(part);
+    for (int i = 0; i < 2; ++i) {
+      part.face_normals[i] = faces.normal[i];
+      part.face_support[i] = -std::numeric_limits<double>::infinity();
+      for (int j = 0; j < 3; ++j) {
+        part.face_support[i] = std::max(part.face_support[i], dot(faces.normal[i], c[j]) + r[j]);
+      }
+    }
     part.slab = prepare_slab(c[0], c[1], c[2], r[0], r[1], r[2], faces.f[0], faces.f[1],
                              faces.f[2], faces.g[0], faces.g[1], faces.g[2]);
     bound_spheres(centres, radii, part.spheres, 3, part);
@@ -209,6 +228,47 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
     }
   }
   return {ModelProblem::none, 0};
+}
+
+namespace {
+
+// p·w − max_i (c_i·w + r_i) over the part's spheres.
+double support_bound(const ModelPart& part, int count, const Vec3& p, const Vec3& w) {
+  double support = dot(part.centres[0], w) + part.radii[0];
+  for (int i = 1; i < count; ++i) support = larger(support, dot(part.centres[i], w) + part.radii[i]);
+  return dot(p, w) - support;
+}
+
+// The bound in the direction from the nearest point of edge k (from
+// centres[a]) to p; −Inf when p lies on it (no direction).
+double bound_off_edge(const ModelPart& part, int count, int k, int a, const Vec3& p) {
+  const Vec3& ab = part.edge_axes[k];
+  const Vec3 ap = p - part.centres[a];
+  double t = dot(ap, ab) * part.edge_inverse[k];
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  const Vec3 away = {ap.x - t * ab.x, ap.y - t * ab.y, ap.z - t * ab.z};
+  const double squared = dot(away, away);
+  if (!(squared > 0)) return -std::numeric_limits<double>::infinity();
+  const double inverse = 1 / std::sqrt(squared);
+  return support_bound(part, count, p, {away.x * inverse, away.y * inverse, away.z * inverse});
+}
+
+}  // namespace
+
+double part_lower_bound(const ModelPart& part, const Vec3& p, double enough) {
+  double bound = distance_lower_bound(part.bounds, part.max_radius, p, 0.0);
+  if (part.shape == PartShape::capsule) {
+    if (!(bound > enough)) bound = larger(bound, bound_off_edge(part, 2, 0, 0, p));
+  } else {
+    for (int i = 0; i < 2; ++i) {
+      bound = larger(bound, dot(p, part.face_normals[i]) - part.face_support[i]);
+    }
+    if (bound > enough) return bound;
+    bound = larger(bound, bound_off_edge(part, 3, 0, 0, p));
+    bound = larger(bound, bound_off_edge(part, 3, 1, 1, p));
+    bound = larger(bound, bound_off_edge(part, 3, 2, 0, p));
+  }
+  return p.x == p.x && p.y == p.y && p.z == p.z ? bound : p.x + p.y + p.z;
 }
 
 double part_signed_distance(const ModelPart& part, const Vec3& p) {

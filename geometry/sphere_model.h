@@ -35,6 +35,10 @@ struct ModelPart {
   double r1, r2;             // and its radii
   PreparedCapsule axis;      // a Capsule, for its projection
   SlabGeometry slab;         // a Slab
+  Vec3 edge_axes[3];         // centres[b] − centres[a] for the edges (a, b) = (0, 1), (1, 2), (0, 2)
+  double edge_inverse[3];    // 1 / |edge axis|²
+  Vec3 face_normals[2];      // a Slab's tangent planes, unit normals pointing away
+  double face_support[2];    // and n·c_i + r_i on them
   Box bounds;                // holds every sphere of the part
   double max_radius;         // no point lies deeper than this inside the part
 };
@@ -76,6 +80,16 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
 // The part's signed distance to p, bit for bit as capsule_signed_distance
 // (in 3-D) or slab_signed_distance give it: negative inside.
 double part_signed_distance(const ModelPart& part, const Vec3& p);
+
+// A lower bound of part_signed_distance(part, p), before rounding: the
+// signed distance of p to half-spaces that hold the part, p·w − max_i
+// (c_i·w + r_i) for unit w (the support function), at the directions where
+// it is tight: from the nearest point of a Capsule's axis, or of each of a
+// Slab's edges, and a Slab's two tangent-plane normals; and never below
+// minus the part's largest radius, the deepest a point can lie in a hull of
+// balls. The cheap bounds come first (the part's box, a Slab's planes):
+// once the bound exceeds `enough` the rest is skipped. NaN for a NaN point.
+double part_lower_bound(const ModelPart& part, const Vec3& p, double enough);
 
 // The closest point of the part's surface to p, its skeleton point and the
 // spheres of the feature it lies on.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -206,6 +207,33 @@ TEST(ModelQuery, MinimumOverThePartsBitForBit) {
       }
     }
   }
+}
+
+// The pruning rests on this: no part's bound exceeds its signed distance,
+// by more than a small fraction of the margin the query subtracts
+// (1e-9 (1 + scale)), wherever the point lies.
+TEST(ModelQuery, LowerBoundsNeverExceedTheDistance) {
+  std::mt19937_64 rng(4);
+  double worst = -1;
+  for (Layout layout : {Layout::chain, Layout::fan, Layout::mesh}) {
+    for (bool equal : {true, false}) {
+      const Model m = random_model(layout, equal, rng);
+      SphereModel model;
+      ASSERT_EQ(ModelProblem::none, prepare(m, model).problem);
+      const std::vector<double> points = points_around(m, rng, 400);
+      for (std::size_t i = 0; i < points.size() / 3; ++i) {
+        const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
+        const double scale = 1 + std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), model.scale});
+        for (const ModelPart& part : model.parts) {
+          const double excess = part_lower_bound(part, p, std::numeric_limits<double>::infinity()) -
+                                part_signed_distance(part, p);
+          worst = std::max(worst, excess / scale);
+          ASSERT_LE(excess, 1e-11 * scale) << "point " << i;
+        }
+      }
+    }
+  }
+  std::printf("largest bound above the distance, relative: %.3g\n", worst);
 }
 
 // The same part twice, and parts overlapping: equal distances go to the

@@ -1,0 +1,114 @@
+function modelsnap_bench (sizes, counts)
+  % modelsnap with distances only and with all five outputs, side by side
+  % with what it replaces: (a) the Octave loop over the parts calling
+  % capsulegap or slabgap (with slabfaces' triangles) and taking the
+  % minimum, and (b) for the closest points, the Octave loop calling
+  % capsulesnap for every point and capsule. Models: 1, 10 and 100 copies of
+  % the hand-like fixture (31, 310 and 3100 parts); points: a synthetic
+  % depth frame of the model, resampled with noise to N points near its
+  % surface. The loops are timed on a prefix of the points when the whole
+  % would take too long, and given per point (their cost is linear in N).
+  % Prints a markdown table; every figure is the best of a few runs.
+  if (nargin < 1)
+    sizes = [1 10 100];
+  endif
+  if (nargin < 2)
+    counts = [1e4 1e5 1e6];
+  endif
+  threads = getenv ("HULLKIT_NUM_THREADS");
+  if (isempty (threads))
+    threads = "all";
+  endif
+  [~, cpus] = system ("nproc");
+  printf ("modelsnap on %s CPUs (HULLKIT_NUM_THREADS: %s), ns per point\n\n", strtrim (cpus), threads);
+  printf ("| parts | N | d only | all outputs | loop (a) | (a)/d only | loop (b) | (b)/all outputs |\n");
+  printf ("|---|---|---|---|---|---|---|---|\n");
+  per_point_d = zeros (numel (sizes), numel (counts));
+  for m = 1:numel (sizes)
+    [C, R, E, T] = hand_model (sizes(m));
+    parts = columns (E) + columns (T);
+    frame = depth_frame (C, R, E, T, 100);
+    randn ("state", 3); rand ("state", 3);
+    for j = 1:numel (counts)
+      n = counts(j);
+      P = frame(:, randi (columns (frame), 1, n)) + 0.05 * randn (3, n);
+      repeats = max (3, min (10, round (3e6 / (n * sqrt (parts)))));
+      d_only = best_time (@() modelsnap (C, R, E, T, P), repeats) / n * 1e9;
+      all_outputs = best_time (@() all_five (C, R, E, T, P), repeats) / n * 1e9;
+      per_point_d(m, j) = d_only;
+      % (a): about 2e7 part-point distances at most per timing
+      na = min (n, max (1000, round (2e7 / parts)));
+      Pa = P(:, 1:na);
+      loop_a = best_time (@() loop_over_parts (C, R, E, T, Pa), 2) / na * 1e9;
+      % (b): about 2e4 capsulesnap calls per timing
+      nb = max (5, min (n, round (2e4 / columns (E))));
+      Pb = P(:, 1:nb);
+      loop_b = best_time (@() loop_capsulesnap (C, R, E, Pb), 1) / nb * 1e9;
+      printf ("| %d | %d | %.0f | %.0f | %.0f | %.1fx | %.0f | %.0fx |\n", parts, n, d_only, ...
+              all_outputs, loop_a, loop_a / d_only, loop_b, loop_b / all_outputs);
+      if (j == 1)  # the answers agree with loop (a)
+        [d, part] = modelsnap (C, R, E, T, Pa);
+        [e, ep] = loop_over_parts (C, R, E, T, Pa);
+        if (! isequal (d, e) || ! isequal (part, ep))
+          error ("modelsnap_bench: modelsnap differs from the loop over the parts");
+        endif
+      endif
+    endfor
+  endfor
+  printf ("\ncost per point, distances only, relative to %d parts, at N = %s:\n",
+          numel (hand_model_parts (sizes(1))), sprintf ("%g ", counts));
+  for m = 2:numel (sizes)
+    printf ("  %d parts: %s\n", numel (hand_model_parts (sizes(m))),
+            sprintf ("%.2fx ", per_point_d(m, :) ./ per_point_d(1, :)));
+  endfor
+endfunction
+
+function p = hand_model_parts (copies)
+  [~, ~, E, T] = hand_model (copies);
+  p = 1:(columns (E) + columns (T));
+endfunction
+
+function all_five (C, R, E, T, P)
+  [d, part, q, s, k] = modelsnap (C, R, E, T, P);
+endfunction
+
+function [d, part] = loop_over_parts (C, R, E, T, P)
+  % what a user writes without modelsnap: one call per part, then the minimum
+  D = zeros (columns (P), columns (E) + columns (T));
+  for j = 1:columns (E)
+    a = E(1, j); b = E(2, j);
+    D(:, j) = capsulegap (C(:, a), C(:, b), R(a), R(b), P);
+  endfor
+  for j = 1:columns (T)
+    t = T(:, j);
+    [F, G] = slabfaces (C(:, t(1)), C(:, t(2)), C(:, t(3)), R(t(1)), R(t(2)), R(t(3)));
+    D(:, columns (E) + j) = slabgap (C(:, t(1)), C(:, t(2)), C(:, t(3)), R(t(1)), R(t(2)), ...
+                                     R(t(3)), F(:, 1), F(:, 2), F(:, 3), G(:, 1), G(:, 2), ...
+                                     G(:, 3), P);
+  endfor
+  [d, part] = min (D, [], 2);
+endfunction
+
+function Q = loop_capsulesnap (C, R, E, P)
+  % the closest points over the capsules, one capsulesnap call per point
+  % and capsule
+  Q = zeros (3, columns (P));
+  for i = 1:columns (P)
+    best = Inf;
+    for j = 1:columns (E)
+      a = E(1, j); b = E(2, j);
+      [k, q] = capsulesnap (P(:, i), C(:, a), C(:, b), R(a), R(b), a, b);
+      g = norm (P(:, i) - q);
+      if (g < best)
+        best = g; Q(:, i) = q;
+      endif
+    endfor
+  endfor
+endfunction
+
+function t = best_time (f, repeats)
+  t = inf;
+  for j = 1:repeats
+    tic; f (); t = min (t, toc);
+  endfor
+endfunction
