@@ -62,7 +62,18 @@ function hullkit_demo (out_dir)
     printf ("    %s      %s\n", sprintf ("%8.4f", D(i, :)), sprintf ("%4d", idx(i, :)));
   endfor
 
+  printf ("\nmodelsnap: a model of four spheres, one capsule (spheres 2, 4) and one slab (1, 2, 3)\n");
+  C = [0 0 0; 4 0 0; 0 4 0; 4 4 1]'; R = [1 0.8 0.6 0.5];
+  P = [2 -3 0; 4 4 3; 1 1 0.2; 0 0 0]';
+  [d, part, q, s, k] = modelsnap (C, R, [2; 4], [1; 2; 3], P);
+  printf ("  %-14s %9s %5s %-24s %s\n", "query point", "distance", "part", "closest point", "feature");
+  for j = 1:columns (P)
+    printf ("  %-14s %9.4f %5d %-24s %s\n", mat2str (P(:, j)'), d(j), part(j), ...
+            mat2str (q(:, j)', 4), mat2str (k(k(:, j) > 0, j)'));
+  endfor
+
   printf ("\npictures:\n");
-  files = {demo_capsule(out_dir), demo_slab(out_dir), demo_triangle(out_dir), demo_transform(out_dir)};
+  files = {demo_capsule(out_dir), demo_slab(out_dir), demo_triangle(out_dir), demo_transform(out_dir), ...
+           demo_model(out_dir)};
   printf ("  %s\n", files{:});
 endfunction

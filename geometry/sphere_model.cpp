@@ -257,9 +257,9 @@ double bound_off_edge(const ModelPart& part, int count, int k, int a, const Vec3
 
 double part_lower_bound(const ModelPart& part, const Vec3& p, double enough) {
   double bound = distance_lower_bound(part.bounds, part.max_radius, p, 0.0);
-  if (part.shape == PartShape::capsule) {
-    if (!(bound > enough)) bound = larger(bound, bound_off_edge(part, 2, 0, 0, p));
-  } else {
+  // A Capsule's own distance costs about as much as a tighter bound: its
+  // box alone.
+  if (part.shape == PartShape::slab) {
     for (int i = 0; i < 2; ++i) {
       bound = larger(bound, dot(p, part.face_normals[i]) - part.face_support[i]);
     }

@@ -83,12 +83,13 @@ double part_signed_distance(const ModelPart& part, const Vec3& p);
 
 // A lower bound of part_signed_distance(part, p), before rounding: the
 // signed distance of p to half-spaces that hold the part, p·w − max_i
-// (c_i·w + r_i) for unit w (the support function), at the directions where
-// it is tight: from the nearest point of a Capsule's axis, or of each of a
-// Slab's edges, and a Slab's two tangent-plane normals; and never below
-// minus the part's largest radius, the deepest a point can lie in a hull of
-// balls. The cheap bounds come first (the part's box, a Slab's planes):
-// once the bound exceeds `enough` the rest is skipped. NaN for a NaN point.
+// (c_i·w + r_i) for unit w (the support function): the part's box (never
+// below minus its largest radius, the deepest a point can lie in a hull of
+// balls), and for a Slab its two tangent planes and the directions from the
+// nearest point of each edge, where the bound is tight. The cheap bounds
+// come first: once the bound exceeds `enough` the rest is skipped (a
+// Capsule's own distance costs about as much as its tight bound: its box
+// alone). NaN for a NaN point.
 double part_lower_bound(const ModelPart& part, const Vec3& p, double enough);
 
 // The closest point of the part's surface to p, its skeleton point and the

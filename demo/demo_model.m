@@ -1,0 +1,32 @@
+function file = demo_model (out_dir)
+  % modelsnap on the hand-like sphere model: its signed distance in the
+  % palm's plane z = 0, and a few points of that plane joined to their
+  % closest points on the model (drawn in the plane; their heights differ).
+  addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "tests", "fixtures"));
+  [C, R, E, T] = hand_model ();
+  x = linspace (-7, 9, 321); y = linspace (-17, 16, 561);
+  [X, Y] = meshgrid (x, y);
+  D = reshape (modelsnap (C, R, E, T, [X(:)'; Y(:)'; zeros(1, numel (X))]), size (X));
+  f = figure ("visible", "off", "position", [0 0 760 1000]);
+  imagesc (x, y, D);
+  axis xy equal tight;
+  caxis ([-2.5 2.5]);
+  colormap (signed_distance_colormap ());
+  cb = colorbar ();
+  ylabel (cb, "signed distance (black line: 0, the surface)");
+  hold on;
+  contour (x, y, D, [0 0], "k", "linewidth", 2);
+  plot (C(1, :), C(2, :), "k+", "markersize", 8, "linewidth", 1.5);
+  P = [-6 -5 0; 7 -4 0; 8 5 0; -6 8 0; 0 -16 0; 5.5 13 0; -2 12 0; 2.5 -1 0; -5 2 0; 4 -9 0]';
+  [d, part, q] = modelsnap (C, R, E, T, P);
+  for j = 1:columns (P)
+    plot ([P(1, j) q(1, j)], [P(2, j) q(2, j)], "w-", "linewidth", 2);
+  endfor
+  plot (P(1, :), P(2, :), "wo", "markersize", 7, "markerfacecolor", "k", "linewidth", 1.5);
+  plot (q(1, :), q(2, :), "ws", "markersize", 6, "markerfacecolor", "w");
+  xlabel ("x"); ylabel ("y");
+  title (sprintf ("modelsnap: hand of %d parts, distance in z = 0; points (o) to closest points", ...
+                  columns (E) + columns (T)));
+  file = fullfile (out_dir, "modelsnap.png");
+  save_figure (f, file, 90);
+endfunction
