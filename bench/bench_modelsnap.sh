@@ -4,4 +4,4 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 octave-cli --no-history --no-gui --norc --quiet --eval \
-  "addpath('$BUILD_DIR/mex'); addpath('$here'); addpath('$here/../tests/fixtures'); modelsnap_bench()"
+  "addpath('$BUILD_DIR/mex'); addpath('$here'); addpath('$here/../tests/fixtures'); addpath('$here/../tests/oracles'); modelsnap_bench()"

@@ -74,19 +74,7 @@ endfunction
 
 function [d, part] = loop_over_parts (C, R, E, T, P)
   % what a user writes without modelsnap: one call per part, then the minimum
-  D = zeros (columns (P), columns (E) + columns (T));
-  for j = 1:columns (E)
-    a = E(1, j); b = E(2, j);
-    D(:, j) = capsulegap (C(:, a), C(:, b), R(a), R(b), P);
-  endfor
-  for j = 1:columns (T)
-    t = T(:, j);
-    [F, G] = slabfaces (C(:, t(1)), C(:, t(2)), C(:, t(3)), R(t(1)), R(t(2)), R(t(3)));
-    D(:, columns (E) + j) = slabgap (C(:, t(1)), C(:, t(2)), C(:, t(3)), R(t(1)), R(t(2)), ...
-                                     R(t(3)), F(:, 1), F(:, 2), F(:, 3), G(:, 1), G(:, 2), ...
-                                     G(:, 3), P);
-  endfor
-  [d, part] = min (D, [], 2);
+  [d, part] = min (per_part_distances (C, R, E, T, P), [], 2);
 endfunction
 
 function Q = loop_capsulesnap (C, R, E, P)
