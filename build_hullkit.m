@@ -1,76 +1,121 @@
-function folder = build_hullkit (folder)
-% build_hullkit  Compile the hullkit modules with this host's own mex command.
+function folder = build_hullkit (folder, kind)
+% build_hullkit  Compile the hullkit modules with this host's own tools.
 %
-%   build_hullkit            builds into <repository>/mex-build
-%   build_hullkit (folder)   builds into folder
-%   folder = build_hullkit (...) also returns the folder
+%   build_hullkit                  builds into <repository>/mex-build
+%   build_hullkit (folder)         builds into folder
+%   build_hullkit (folder, 'mex')  in GNU Octave: MEX files instead of oct-files
+%   folder = build_hullkit (...)   also returns the folder
 %
-% For users without CMake: run it inside MATLAB (after "mex -setup C++") or
-% GNU Octave (with mkoctfile and a C++17 compiler; on Debian the package
-% liboctave-dev). The seven modules and their help files land together in
-% the folder; add it to the path with addpath (folder).
+% For users without CMake. In MATLAB (after "mex -setup C++", with GCC or
+% Clang; on Windows MinGW-w64) it builds MEX files with MATLAB's mex command.
+% In GNU Octave (mkoctfile and a C++17 compiler; on Debian the package
+% liboctave-dev) it builds oct-files, Octave's native modules: Octave calls
+% an oct-file in preference to a MEX file of the same name, and an oct-file
+% hands its outputs to Octave as they are, where Octave copies every output
+% of a MEX file. Both kinds are built from the same sources and give the same
+% results and errors; a MEX file built by Octave runs in Octave only, so the
+% 'mex' kind there serves to compare the two. The modules and their help
+% files land together in the folder; add it to the path with addpath (folder).
 %
-% Every file is compiled with -ffp-contract=off, so that results do not
-% depend on the compiler fusing a*b+c into one operation, and with the same
-% per-file flags as the CMake build.
+% The compiler flags come from cmake/compile_flags.mk, the file every build
+% of hullkit reads: the C++ standard, -ffp-contract=off on every file (results
+% must not depend on the compiler fusing a*b+c into one operation) and the
+% vectoriser's flags on the batch files it lists.
 
   root = fileparts (mfilename ('fullpath'));
   if (nargin < 1 || isempty (folder))
     folder = fullfile (root, 'mex-build');
   end
+  is_octave = exist ('OCTAVE_VERSION', 'builtin') ~= 0;
+  if (nargin < 2 || isempty (kind))
+    if (is_octave)
+      kind = 'oct';
+    else
+      kind = 'mex';
+    end
+  end
+  if (~ any (strcmp (kind, {'oct', 'mex'})) || (strcmp (kind, 'oct') && ~ is_octave))
+    error ('build_hullkit:kind', ...
+           'build_hullkit: the kind of module is ''mex'' (any host) or ''oct'' (GNU Octave only)');
+  end
+  oct = strcmp (kind, 'oct');
+  if (~ is_octave)
+    refuse_microsoft_compiler ();
+  end
+  flags = read_flags (fullfile (root, 'cmake', 'compile_flags.mk'));
   if (~ exist (folder, 'dir'))
     mkdir (folder);
   end
-  is_octave = exist ('OCTAVE_VERSION', 'builtin') ~= 0;
 
-  % Each module's gateway and the kernel library it uses.
+  % Each module's body and the kernel library it uses.
   modules = {'capsulesnap', 'geometry'; 'capsulegap', 'geometry'; ...
              'slabfaces', 'geometry'; 'slabgap', 'geometry'; ...
-             'facetsnap', 'geometry'; ...
-             'modelsnap', 'geometry'; 'envelopescan', 'imaging'};
-  % Flags beyond the common ones for the batch loops (geometry/*_batch.cpp,
-  % the files geometry/CMakeLists.txt gives them): written for the
-  % vectoriser; the math flags change no value (errno is never read, no
-  % floating-point trap is enabled).
-  batch_flags = '-O3 -fopenmp-simd -fno-math-errno -fno-trapping-math';
+             'facetsnap', 'geometry'; 'modelsnap', 'geometry'; ...
+             'envelopescan', 'imaging'};
 
   objects_root = tempname ();
   mkdir (objects_root);
   cleanup = onCleanup (@() remove_folder (objects_root, is_octave));
   if (is_octave)
-    % Octave's mex rejects MATLAB's CXXFLAGS=... argument and would take a
-    % source file after an unknown option as that option's value: the flags
-    % go through the environment instead, restored when done.
+    % Octave's mex and mkoctfile reject MATLAB's CXXFLAGS=... argument and
+    % would take a source file after an unknown option as that option's
+    % value: the flags go through the environment instead, restored when done.
     saved_cxxflags = getenv ('CXXFLAGS');
     restore = onCleanup (@() setenv ('CXXFLAGS', saved_cxxflags));
     base_cxxflags = mkoctfile ('-p', 'CXXFLAGS');
   end
 
   extension = object_extension (is_octave);
-  objects = struct ();
+  % What every compilation needs to know.
+  build = struct ('root', root, 'flags', flags, 'is_octave', is_octave, 'oct', oct, ...
+                  'extension', extension, 'base_cxxflags', '');
+  if (is_octave)
+    build.base_cxxflags = base_cxxflags;
+  end
+
+  % The host adapter this kind of module needs, beside what every host shares.
+  if (oct)
+    adapter = 'oct_adapter.cpp';
+  else
+    adapter = 'mex_adapter.cpp';
+  end
+  sources = struct ();
   for library = {'host', 'geometry', 'imaging', 'modules'}
     name = library{1};
-    sources = dir (fullfile (root, name, '*.cpp'));
+    found = dir (fullfile (root, name, '*.cpp'));
+    files = cellfun (@(f) [name '/' f], {found.name}, 'UniformOutput', false);
+    if (strcmp (name, 'host'))
+      files = files(~ ismember (files, {'host/mex_adapter.cpp', 'host/oct_adapter.cpp'}));
+      files{end + 1} = ['host/' adapter]; %#ok<AGROW>
+    end
+    sources.(name) = files;
+  end
+  if (oct)
+    % Each oct-file carries its help text, as Octave reads it from the help file.
+    help_dir = fullfile (objects_root, 'help');
+    mkdir (help_dir);
+    addpath (fullfile (root, 'host'));
+    unpath = onCleanup (@() rmpath (fullfile (root, 'host')));
+    for i = 1:size (modules, 1)
+      write_help_source (fullfile (root, 'octave', [modules{i, 1} '.m']), ...
+                         fullfile (help_dir, [modules{i, 1} '_help.cpp']));
+    end
+  end
+
+  objects = struct ();
+  for library = fieldnames (sources)'
+    name = library{1};
     object_dir = fullfile (objects_root, name);
     mkdir (object_dir);
     list = {};
-    for i = 1:numel (sources)
-      source = fullfile (name, sources(i).name);
+    for i = 1:numel (sources.(name))
+      source = sources.(name){i};
       extra = '';
-      if (strcmp (name, 'geometry') && ~ isempty (regexp (sources(i).name, '_batch\.cpp$', 'once')))
-        extra = batch_flags;
+      if (any (strcmp (source, flags.HULLKIT_BATCH_SOURCES)))
+        extra = strjoin (flags.HULLKIT_BATCH_FLAGS, ' ');
       end
-      [~, stem] = fileparts (sources(i).name);
-      if (is_octave)
-        setenv ('CXXFLAGS', [base_cxxflags ' -std=c++17 -ffp-contract=off ' extra]);
-        object = fullfile (object_dir, [stem extension]);
-        mex ('-c', ['-I' root], fullfile (root, source), '-o', object);
-      else
-        compile_flags = matlab_flags (extra);
-        mex ('-c', '-largeArrayDims', ['-I' root], compile_flags{:}, ...
-             fullfile (root, source), '-outdir', object_dir);
-        object = fullfile (object_dir, [stem extension]);
-      end
+      [~, stem] = fileparts (source);
+      object = compile (build, fullfile (root, source), fullfile (object_dir, stem), extra);
       list{end + 1} = object; %#ok<AGROW>
     end
     objects.(name) = list;
@@ -78,13 +123,23 @@ function folder = build_hullkit (folder)
 
   for i = 1:size (modules, 1)
     [name, library] = modules{i, :};
-    gateway = objects.modules(strcmp (objects.modules, ...
-                                      fullfile (objects_root, 'modules', [name extension])));
-    inputs = [gateway, objects.host, objects.(library)];
-    linker = link_flags (is_octave);
-    if (is_octave)
-      mex (linker{:}, '-o', fullfile (folder, [name '.' mexext()]), inputs{:});
+    body = objects.modules(strcmp (objects.modules, ...
+                                   fullfile (objects_root, 'modules', [name extension])));
+    inputs = [body, objects.host, objects.(library)];
+    if (oct)
+      help_object = compile (build, fullfile (help_dir, [name '_help.cpp']), ...
+                             fullfile (help_dir, [name '_help']), '');
+      % mkoctfile links an oct-file as Octave's own are linked.
+      mkoctfile ('-o', fullfile (folder, [name '.oct']), inputs{:}, help_object);
+    elseif (is_octave)
+      mex ('-Wl,-Bsymbolic', '-o', fullfile (folder, [name '.' mexext()]), inputs{:});
     else
+      linker = {};
+      if (isunix () && ~ ismac ())
+        % Each module binds its own copy of the shared helpers, as the CMake
+        % build does (GNU linker only).
+        linker = {'LDFLAGS=$LDFLAGS -Wl,-Bsymbolic'};
+      end
       mex ('-largeArrayDims', linker{:}, inputs{:}, '-outdir', folder, '-output', name);
     end
   end
@@ -96,33 +151,74 @@ function folder = build_hullkit (folder)
     copyfile (fullfile (root, 'octave', help_files(i).name), folder);
   end
 
-  fprintf ('hullkit: built %d modules into %s\n', size (modules, 1), folder);
+  fprintf ('hullkit: built %d modules (.%s) into %s\n', size (modules, 1), ...
+           module_extension (oct), folder);
   fprintf ('add them to the path with:\n  addpath (''%s'')\n', folder);
   if (nargout == 0)
     clear folder;
   end
 end
 
-function flags = matlab_flags (extra)
-  % MATLAB's mex takes compiler flags as NAME=value arguments.
-  if (ispc ())
-    flags = {'COMPFLAGS=$COMPFLAGS /std:c++17'};
+function object = compile (build, source, stem, extra)
+  % Compiles one file with the common flags and EXTRA; returns the object.
+  standard = ['-std=c++' build.flags.HULLKIT_CXX_STANDARD{1}];
+  common = strjoin ([{standard}, build.flags.HULLKIT_RESULT_FLAGS], ' ');
+  object = [stem build.extension];
+  if (build.is_octave)
+    setenv ('CXXFLAGS', [build.base_cxxflags ' ' common ' ' extra]);
+    if (build.oct)
+      mkoctfile ('-c', ['-I' build.root], '-DHULLKIT_HOST_OCT', source, '-o', object);
+    else
+      mex ('-c', ['-I' build.root], source, '-o', object);
+    end
   else
-    flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off', ...
-             ['CXXOPTIMFLAGS=$CXXOPTIMFLAGS ' extra]};
+    % MATLAB's mex takes compiler flags as NAME=value arguments.
+    mex ('-c', '-largeArrayDims', ['-I' build.root], ['CXXFLAGS=$CXXFLAGS ' common], ...
+         ['CXXOPTIMFLAGS=$CXXOPTIMFLAGS ' extra], source, '-outdir', fileparts (stem));
   end
 end
 
-function flags = link_flags (is_octave)
-  % Each module binds its own copy of the shared helpers, as the CMake build
-  % does (GNU linker only).
-  flags = {};
-  if (isunix () && ~ ismac ())
-    if (is_octave)
-      flags = {'-Wl,-Bsymbolic'};
-    else
-      flags = {'LDFLAGS=$LDFLAGS -Wl,-Bsymbolic'};
+function flags = read_flags (file)
+  % The NAME = value lines of the flags file, each value split at blanks.
+  text = fileread (file);
+  lines = regexp (text, '^([A-Z_]+)[ \t]*=[ \t]*([^\r\n]*)', 'tokens', 'lineanchors');
+  flags = struct ();
+  for i = 1:numel (lines)
+    flags.(lines{i}{1}) = regexp (strtrim (lines{i}{2}), '\s+', 'split');
+  end
+  needed = {'HULLKIT_CXX_STANDARD', 'HULLKIT_RESULT_FLAGS', 'HULLKIT_BATCH_SOURCES', ...
+            'HULLKIT_BATCH_FLAGS'};
+  for i = 1:numel (needed)
+    if (~ isfield (flags, needed{i}))
+      error ('build_hullkit:flags', 'build_hullkit: %s is missing from %s', needed{i}, file);
     end
+  end
+end
+
+function refuse_microsoft_compiler ()
+  % The kernels need GCC or Clang: the distance transform compares exact
+  % fractions in 128-bit integers (__int128, which Microsoft's compiler does
+  % not have), and the flags that keep results exact are written for GCC.
+  compiler = mex.getCompilerConfigurations ('C++', 'Selected');
+  if (isempty (compiler))
+    error ('build_hullkit:noCompiler', ...
+           'build_hullkit: no C++ compiler is selected for mex; run "mex -setup C++" first');
+  end
+  if (~ isempty (strfind (lower ([compiler(1).Manufacturer ' ' compiler(1).ShortName]), ...
+                          'microsoft')) || strncmpi (compiler(1).ShortName, 'msvc', 4))
+    error ('build_hullkit:compiler', ...
+           ['build_hullkit: hullkit cannot be built with %s: it needs GCC or Clang (128-bit ' ...
+            'integers and GCC''s floating-point flags). On Windows install MATLAB''s ' ...
+            '"MinGW-w64 C/C++ Compiler" add-on and select it with "mex -setup C++".'], ...
+           compiler(1).Name);
+  end
+end
+
+function extension = module_extension (oct)
+  if (oct)
+    extension = 'oct';
+  else
+    extension = mexext ();
   end
 end
 

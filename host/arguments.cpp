@@ -2,18 +2,23 @@
 
 namespace hullkit::host {
 
-std::string describe_array(const mxArray* array) {
+std::string count_of(std::size_t count, const char* singular, const char* plural) {
+  return std::to_string(static_cast<unsigned long long>(count)) + " " +
+         (count == 1 ? singular : plural);
+}
+
+std::string GatewayCall::describe(int position) const {
   std::string shape;
-  const mwSize dimension_count = mxGetNumberOfDimensions(array);
-  const mwSize* dimensions = mxGetDimensions(array);
-  for (mwSize i = 0; i < dimension_count; ++i) {
+  const std::vector<std::size_t> dimensions = host_.dimensions(position);
+  for (std::size_t i = 0; i < dimensions.size(); ++i) {
     if (i > 0) shape += 'x';
     shape += std::to_string(static_cast<unsigned long long>(dimensions[i]));
   }
+  const InputInfo array = host_.info(position);
   std::string kind;
-  if (mxIsSparse(array)) kind += "sparse ";
-  if (mxIsComplex(array)) kind += "complex ";
-  kind += mxGetClassName(array);
+  if (array.sparse) kind += "sparse ";
+  if (array.complex) kind += "complex ";
+  kind += host_.class_name(position);
   return "a " + shape + " " + kind + " array";
 }
 
@@ -26,64 +31,59 @@ void GatewayCall::refuse(const char* reason, const std::string& text) const {
 }
 
 void GatewayCall::require_inputs(int minimum, const char* syntax) const {
-  if (input_count_ < minimum) {
-    refuse("tooFewInputs", "expected at least " + std::to_string(minimum) +
-                               " inputs, got " + std::to_string(input_count_) +
-                               "; usage: " + syntax);
+  const int given = input_count();
+  if (given < minimum) {
+    refuse("tooFewInputs", "expected at least " + count_of(minimum, "input", "inputs") +
+                               ", got " + std::to_string(given) + "; usage: " + syntax);
   }
 }
 
 void GatewayCall::allow_outputs(int maximum) const {
-  if (output_count_ > maximum) {
-    refuse("tooManyOutputs", "returns at most " + std::to_string(maximum) +
-                                 " outputs, " + std::to_string(output_count_) + " requested");
+  const int asked = output_count();
+  if (asked > maximum) {
+    refuse("tooManyOutputs", "returns at most " + count_of(maximum, "output", "outputs") +
+                                 ", " + std::to_string(asked) + " requested");
   }
+}
+
+InputInfo GatewayCall::real_double(int position, const char* role) const {
+  const InputInfo array = host_.info(position);
+  if (!array.double_class || array.complex || array.sparse) {
+    refuse("notRealDouble", name(position, role) + " must be a real, full double array; got " +
+                                describe(position));
+  }
+  return array;
 }
 
 const double* GatewayCall::doubles(int position, const char* role,
                                    std::size_t minimum_elements) const {
-  const mxArray* array = input(position);
-  if (!mxIsDouble(array) || mxIsComplex(array) || mxIsSparse(array)) {
-    refuse("notRealDouble", name(position, role) + " must be a real, full double array; got " +
-                                describe_array(array));
-  }
-  const std::size_t count = mxGetNumberOfElements(array);
-  if (count < minimum_elements) {
+  const InputInfo array = real_double(position, role);
+  if (array.elements < minimum_elements) {
     refuse("tooFewElements", name(position, role) + " must have at least " +
-                                 std::to_string(minimum_elements) + " elements; got " +
-                                 describe_array(array));
+                                 count_of(minimum_elements, "element", "elements") + "; got " +
+                                 describe(position));
   }
-  return mxGetPr(array);
+  return host_.real_doubles(position);
 }
 
 const double* GatewayCall::matrix_with_rows(int position, const char* role, std::size_t rows,
                                             const char* why) const {
-  const double* data = doubles(position, role, 0);
-  const mxArray* array = input(position);
-  if (mxGetNumberOfDimensions(array) != 2 || static_cast<std::size_t>(mxGetM(array)) != rows) {
-    refuse("wrongRows", name(position, role) + " must be a matrix with " + std::to_string(rows) +
-                            (rows == 1 ? " row" : " rows") + ", one point per column" + why + "; got " +
-                            describe_array(array));
+  const InputInfo array = real_double(position, role);
+  if (array.dimension_count != 2 || array.rows != rows) {
+    refuse("wrongRows", name(position, role) + " must be a matrix with " +
+                            count_of(rows, "row", "rows") + ", one point per column" + why +
+                            "; got " + describe(position));
   }
-  return data;
+  return host_.real_doubles(position);
 }
 
 double GatewayCall::scalar(int position, const char* role) const {
-  const mxArray* array = input(position);
-  if (!(mxIsNumeric(array) || mxIsLogical(array)) || mxIsComplex(array) || mxIsSparse(array) ||
-      mxIsEmpty(array)) {
+  const InputInfo array = host_.info(position);
+  if (!(array.numeric || array.logical) || array.complex || array.sparse || array.elements == 0) {
     refuse("notScalar", name(position, role) + " must be a real number (a non-empty, real, " +
-                            "full numeric or logical array); got " + describe_array(array));
+                            "full numeric or logical array); got " + describe(position));
   }
-  return mxGetScalar(array);
-}
-
-std::size_t GatewayCall::rows(int position) const {
-  return static_cast<std::size_t>(mxGetM(input(position)));
-}
-
-std::size_t GatewayCall::columns(int position) const {
-  return static_cast<std::size_t>(mxGetN(input(position)));
+  return host_.first_element(position);
 }
 
 }  // namespace hullkit::host

@@ -1,30 +1,29 @@
 #pragma once
-// Checked access to the inputs of one gateway call.
+// Checked access to the inputs and outputs of one module call.
 //
 // Every read of a module's inputs goes through a GatewayCall, which refuses
 // an argument before any of its data is touched: a function handle, a cell,
 // a sparse or complex array, or a too-short array is never read. A refusal
 // throws HostError with the identifier "<module>:<reason>" and a message
 // naming the argument by position (counted from 1, as the user writes the
-// call) and role, and saying what was expected and what was given.
+// call) and role, and saying what was expected and what was given. The host
+// behind it is a HostCall (host/host_call.h), whichever the build.
 
 #include <cstddef>
 #include <string>
 
+#include "host/host_call.h"
 #include "host/host_error.h"
-#include "mex.h"
 
 namespace hullkit::host {
 
 class GatewayCall {
  public:
-  GatewayCall(const char* module, int output_count, int input_count,
-              const mxArray* const* inputs)
-      : module_(module), output_count_(output_count), input_count_(input_count),
-        inputs_(inputs) {}
+  GatewayCall(const char* module, HostCall& host) : module_(module), host_(host) {}
 
   const char* module() const { return module_; }
-  int output_count() const { return output_count_; }
+  int input_count() const { return host_.input_count(); }
+  int output_count() const { return host_.output_count(); }
 
   // Refuses a call with fewer than `minimum` inputs; extra inputs are ignored.
   void require_inputs(int minimum, const char* syntax) const;
@@ -42,27 +41,44 @@ class GatewayCall {
   // full, numeric or logical array.
   double scalar(int position, const char* role) const;
 
-  // Row and column counts of input `position` (checked by one of the above).
-  std::size_t rows(int position) const;
-  std::size_t columns(int position) const;
+  // Row and column counts of input `position` (columns: the product of all
+  // dimensions after the first). Reading them touches no data.
+  std::size_t rows(int position) const { return host_.info(position).rows; }
+  std::size_t columns(int position) const { return host_.info(position).columns; }
+  // Class, flags and shape of input `position`, for checks of a module's own.
+  InputInfo info(int position) const { return host_.info(position); }
+  // "a 2x3 double array", "a 1x1 complex double array", "a 0x0 cell array".
+  std::string describe(int position) const;
 
-  // Throws HostError("<module>:<reason>", text). The host itself shows the
-  // module name before the text.
+  // A new uninitialised real double output (see host/host_call.h).
+  double* make_output(int slot, std::size_t rows, std::size_t columns) const {
+    return host_.make_output(slot, rows, columns);
+  }
+  // A new uninitialised real double column of `rows` elements as output `slot`.
+  double* make_column(int slot, std::size_t rows) const { return make_output(slot, rows, 1); }
+
+  // Ctrl-C: see host/host_call.h. Calling thread only.
+  bool interrupt_pending() const { return host_.interrupt_pending(); }
+  void stop_if_interrupted() const {
+    if (host_.interrupt_pending()) throw Interrupted{};
+  }
+
+  // Throws HostError("<module>:<reason>", text). The user sees the module
+  // name before the text.
   [[noreturn]] void refuse(const char* reason, const std::string& text) const;
 
   // "argument 3 (centre c2)".
   std::string name(int position, const char* role) const;
 
  private:
-  const mxArray* input(int position) const { return inputs_[position - 1]; }
+  // Refuses input `position` unless it is a real, full double array.
+  InputInfo real_double(int position, const char* role) const;
 
   const char* module_;
-  int output_count_;
-  int input_count_;
-  const mxArray* const* inputs_;
+  HostCall& host_;
 };
 
-// "a 2x3 double array", "a 1x1 complex double array", "a 0x0 cell array".
-std::string describe_array(const mxArray* array);
+// "1 element", "3 elements": a count and its noun, singular for 1.
+std::string count_of(std::size_t count, const char* singular, const char* plural);
 
 }  // namespace hullkit::host

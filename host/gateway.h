@@ -1,38 +1,28 @@
 #pragma once
-// The exception barrier every mexFunction runs its body through.
+// The exception barrier every module body runs through, shared by the host
+// adapters (host/mex_adapter.cpp, host/oct_adapter.cpp).
 
-#include "host/host_error.h"
+#include "host/arguments.h"
+#include "host/host_call.h"
 
 namespace hullkit::host {
 
-namespace detail {
-// Raises the host error recorded by a failed body. Never returns.
-[[noreturn]] void raise_host_error(const char* id, const char* message);
-// Copies the text of the exception being handled into id and message.
-void describe_current_exception(const char* module, char* id, char* message);
-constexpr int kIdCapacity = 96;
-constexpr int kMessageCapacity = 1024;
-}  // namespace detail
+// A module body: checks, reads, kernel call, outputs (see host/host_call.h).
+using ModuleBody = void (*)(GatewayCall& call);
 
-// Runs body(); if it throws, every object the body owns is destroyed first,
-// then the exception is raised as a host error: a HostError with its own
-// identifier and text, std::bad_alloc as "<module>:outOfMemory", anything
-// else as "<module>:internal". No C++ exception leaves this function except
-// the one the host's own error call uses to end the call.
-template <class Body>
-void run_gateway(const char* module, Body&& body) {
-  // Plain character arrays: nothing here needs a destructor, so the host's
-  // error call may unwind or jump past this frame without leaking.
-  char id[detail::kIdCapacity];
-  char message[detail::kMessageCapacity];
-  bool failed = false;
-  try {
-    body();
-  } catch (...) {
-    detail::describe_current_exception(module, id, message);
-    failed = true;
-  }
-  if (failed) detail::raise_host_error(id, message);
-}
+// How a body ended.
+enum class BodyOutcome { kReturned, kFailed, kInterrupted };
+
+constexpr int kErrorIdCapacity = 96;
+constexpr int kErrorMessageCapacity = 1024;
+
+// Runs body over `host`. When it throws, every object the body owns has been
+// destroyed by the time this returns: kFailed with the error's identifier and
+// message (without the module prefix) written into id and message, or
+// kInterrupted for host::Interrupted. A HostError keeps its own identifier
+// and text, std::bad_alloc becomes "<module>:outOfMemory", anything else
+// "<module>:internal". Nothing escapes this function.
+BodyOutcome run_body(const char* module, HostCall& host, ModuleBody body,
+                     char (&id)[kErrorIdCapacity], char (&message)[kErrorMessageCapacity]) noexcept;
 
 }  // namespace hullkit::host

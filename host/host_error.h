@@ -19,4 +19,8 @@ class HostError : public std::runtime_error {
   std::string id_;
 };
 
+// Thrown by a body that saw interrupt_pending(): the exception barrier ends
+// the call as the host's own interrupt once the body's objects are released.
+struct Interrupted {};
+
 }  // namespace hullkit::host

@@ -13,20 +13,10 @@ inline Vec3 read_point(const GatewayCall& call, int position, const char* role) 
   return {data[0], data[1], data[2]};
 }
 
-// A new real double column of `rows` elements, stored in `slot`; returns its
-// data. The elements are left unset (no zero-filling pass over a large
-// output): the caller writes every one of them.
-inline double* create_column(mxArray*& slot, std::size_t rows) {
-  slot = mxCreateUninitNumericMatrix(static_cast<mwSize>(rows), 1, mxDOUBLE_CLASS, mxREAL);
-  return mxGetPr(slot);
-}
-
-// A new real double rows × columns matrix, stored in `slot`; returns its
-// column-major data, left unset for the caller to write in full.
-inline double* create_matrix(mxArray*& slot, std::size_t rows, std::size_t columns) {
-  slot = mxCreateUninitNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns),
-                                     mxDOUBLE_CLASS, mxREAL);
-  return mxGetPr(slot);
+// A point as a new 3 x 1 output `slot`.
+inline void write_point(const GatewayCall& call, int slot, const Vec3& point) {
+  double* out = call.make_column(slot, 3);
+  out[0] = point.x, out[1] = point.y, out[2] = point.z;
 }
 
 }  // namespace hullkit::host

@@ -7,30 +7,30 @@
 #include <cstddef>
 
 #include "geometry/capsule_distance_batch.h"
-#include "host/arguments.h"
-#include "host/gateway.h"
-#include "host/points.h"
-#include "mex.h"
+#include "host/module_entry.h"
 
 using namespace hullkit;
 
-void mexFunction(int output_count, mxArray* outputs[], int input_count, const mxArray* inputs[]) {
-  host::run_gateway("capsulegap", [&] {
-    const host::GatewayCall call("capsulegap", output_count, input_count, inputs);
-    call.require_inputs(5, "distances = capsulegap(c1, c2, r1, r2, points)");
-    call.allow_outputs(1);
-    // d is fixed by the first centre's rows: a d × 1 column.
-    const std::size_t d = call.rows(1);  // the row count alone, no data read
-    const double* c1 = call.doubles(1, "centre c1", d);
-    const double* c2 = call.doubles(2, "centre c2", d);
-    const double r1 = call.scalar(3, "radius r1");
-    const double r2 = call.scalar(4, "radius r2");
-    const double* points = call.matrix_with_rows(
-        5, "query points", d,
-        ", as many as argument 1 (centre c1) has; pass the centres as d x 1 columns");
-    const std::size_t n = call.columns(5);
+namespace {
 
-    double* distances = host::create_column(outputs[0], n);
-    capsule_signed_distances(c1, c2, r1, r2, points, d, n, distances);
-  });
+void capsulegap_body(host::GatewayCall& call) {
+  call.require_inputs(5, "distances = capsulegap(c1, c2, r1, r2, points)");
+  call.allow_outputs(1);
+  // d is fixed by the first centre's rows: a d × 1 column.
+  const std::size_t d = call.rows(1);  // the row count alone, no data read
+  const double* c1 = call.doubles(1, "centre c1", d);
+  const double* c2 = call.doubles(2, "centre c2", d);
+  const double r1 = call.scalar(3, "radius r1");
+  const double r2 = call.scalar(4, "radius r2");
+  const double* points = call.matrix_with_rows(
+      5, "query points", d,
+      ", as many as argument 1 (centre c1) has; pass the centres as d x 1 columns");
+  const std::size_t n = call.columns(5);
+
+  double* distances = call.make_column(1, n);
+  capsule_signed_distances(c1, c2, r1, r2, points, d, n, distances);
 }
+
+}  // namespace
+
+HULLKIT_MODULE(capsulegap, capsulegap_body)

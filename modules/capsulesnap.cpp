@@ -6,44 +6,39 @@
 #include <cstdint>
 
 #include "geometry/capsule_projection.h"
-#include "host/arguments.h"
-#include "host/gateway.h"
 #include "host/index_conversion.h"
+#include "host/module_entry.h"
 #include "host/points.h"
-#include "mex.h"
 
 using namespace hullkit;
 
-void mexFunction(int output_count, mxArray* outputs[], int input_count, const mxArray* inputs[]) {
-  host::run_gateway("capsulesnap", [&] {
-    const host::GatewayCall call("capsulesnap", output_count, input_count, inputs);
-    call.require_inputs(7, "[indices, surface, skeleton, inside] = capsulesnap(p, c1, c2, r1, r2, i1, i2)");
-    call.allow_outputs(4);
-    const Vec3 p = host::read_point(call, 1, "query point p");
-    const Vec3 c1 = host::read_point(call, 2, "centre c1");
-    const Vec3 c2 = host::read_point(call, 3, "centre c2");
-    const double r1 = call.scalar(4, "radius r1");
-    const double r2 = call.scalar(5, "radius r2");
-    const std::uint64_t i1 = host::index_from_double(call.scalar(6, "vertex index i1"));
-    const std::uint64_t i2 = host::index_from_double(call.scalar(7, "vertex index i2"));
+namespace {
 
-    Vec3 skeleton_point{}, surface_point{};
-    IndexList<std::uint64_t> feature;
-    bool inside = false;
-    project_onto_capsule(p, c1, c2, r1, r2, i1, i2, skeleton_point, surface_point, feature,
-                         inside);
+void capsulesnap_body(host::GatewayCall& call) {
+  call.require_inputs(7, "[indices, surface, skeleton, inside] = capsulesnap(p, c1, c2, r1, r2, i1, i2)");
+  call.allow_outputs(4);
+  const Vec3 p = host::read_point(call, 1, "query point p");
+  const Vec3 c1 = host::read_point(call, 2, "centre c1");
+  const Vec3 c2 = host::read_point(call, 3, "centre c2");
+  const double r1 = call.scalar(4, "radius r1");
+  const double r2 = call.scalar(5, "radius r2");
+  const std::uint64_t i1 = host::index_from_double(call.scalar(6, "vertex index i1"));
+  const std::uint64_t i2 = host::index_from_double(call.scalar(7, "vertex index i2"));
 
-    // Slot 0 always exists; the others only when the caller asks for them.
-    double* indices = host::create_column(outputs[0], feature.size());
-    for (std::size_t j = 0; j < feature.size(); ++j) indices[j] = host::index_to_double(feature[j]);
-    if (output_count > 1) {
-      double* q = host::create_column(outputs[1], 3);
-      q[0] = surface_point.x, q[1] = surface_point.y, q[2] = surface_point.z;
-    }
-    if (output_count > 2) {
-      double* s = host::create_column(outputs[2], 3);
-      s[0] = skeleton_point.x, s[1] = skeleton_point.y, s[2] = skeleton_point.z;
-    }
-    if (output_count > 3) *host::create_column(outputs[3], 1) = inside ? 1.0 : 0.0;
-  });
+  Vec3 skeleton_point{}, surface_point{};
+  IndexList<std::uint64_t> feature;
+  bool inside = false;
+  project_onto_capsule(p, c1, c2, r1, r2, i1, i2, skeleton_point, surface_point, feature,
+                       inside);
+
+  // Output 1 always exists; the others only when the caller asks for them.
+  double* indices = call.make_column(1, feature.size());
+  for (std::size_t j = 0; j < feature.size(); ++j) indices[j] = host::index_to_double(feature[j]);
+  if (call.output_count() > 1) host::write_point(call, 2, surface_point);
+  if (call.output_count() > 2) host::write_point(call, 3, skeleton_point);
+  if (call.output_count() > 3) *call.make_column(4, 1) = inside ? 1.0 : 0.0;
 }
+
+}  // namespace
+
+HULLKIT_MODULE(capsulesnap, capsulesnap_body)

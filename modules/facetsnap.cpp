@@ -7,37 +7,37 @@
 #include <cstdint>
 
 #include "geometry/nearest_on_triangle.h"
-#include "host/arguments.h"
-#include "host/gateway.h"
 #include "host/labels.h"
+#include "host/module_entry.h"
 #include "host/points.h"
-#include "mex.h"
 
 using namespace hullkit;
 
-void mexFunction(int output_count, mxArray* outputs[], int input_count, const mxArray* inputs[]) {
-  host::run_gateway("facetsnap", [&] {
-    const host::GatewayCall call("facetsnap", output_count, input_count, inputs);
-    call.require_inputs(7, "[point, indices] = facetsnap(A, B, C, p, iA, iB, iC)");
-    call.allow_outputs(2);
-    const Vec3 a = host::read_point(call, 1, "corner A");
-    const Vec3 b = host::read_point(call, 2, "corner B");
-    const Vec3 c = host::read_point(call, 3, "corner C");
-    const Vec3 p = host::read_point(call, 4, "query point p");
-    const std::int32_t ia = host::read_label(call, 5, "vertex index iA");
-    const std::int32_t ib = host::read_label(call, 6, "vertex index iB");
-    const std::int32_t ic = host::read_label(call, 7, "vertex index iC");
+namespace {
 
-    Vec3 point{};
-    IndexList<std::int32_t> feature;
-    nearest_on_triangle(a, b, c, p, ia, ib, ic, point, feature);
+void facetsnap_body(host::GatewayCall& call) {
+  call.require_inputs(7, "[point, indices] = facetsnap(A, B, C, p, iA, iB, iC)");
+  call.allow_outputs(2);
+  const Vec3 a = host::read_point(call, 1, "corner A");
+  const Vec3 b = host::read_point(call, 2, "corner B");
+  const Vec3 c = host::read_point(call, 3, "corner C");
+  const Vec3 p = host::read_point(call, 4, "query point p");
+  const std::int32_t ia = host::read_label(call, 5, "vertex index iA");
+  const std::int32_t ib = host::read_label(call, 6, "vertex index iB");
+  const std::int32_t ic = host::read_label(call, 7, "vertex index iC");
 
-    // Slot 0 always exists; the index column only when asked for.
-    double* closest = host::create_column(outputs[0], 3);
-    closest[0] = point.x, closest[1] = point.y, closest[2] = point.z;
-    if (output_count > 1) {
-      double* indices = host::create_column(outputs[1], feature.size());
-      for (std::size_t j = 0; j < feature.size(); ++j) indices[j] = feature[j];
-    }
-  });
+  Vec3 point{};
+  IndexList<std::int32_t> feature;
+  nearest_on_triangle(a, b, c, p, ia, ib, ic, point, feature);
+
+  // Output 1 always exists; the index column only when asked for.
+  host::write_point(call, 1, point);
+  if (call.output_count() > 1) {
+    double* indices = call.make_column(2, feature.size());
+    for (std::size_t j = 0; j < feature.size(); ++j) indices[j] = feature[j];
+  }
 }
+
+}  // namespace
+
+HULLKIT_MODULE(facetsnap, facetsnap_body)

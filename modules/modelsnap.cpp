@@ -19,10 +19,7 @@
 #include "geometry/model_hierarchy.h"
 #include "geometry/model_query.h"
 #include "geometry/sphere_model.h"
-#include "host/arguments.h"
-#include "host/gateway.h"
-#include "host/points.h"
-#include "mex.h"
+#include "host/module_entry.h"
 
 using namespace hullkit;
 
@@ -68,82 +65,81 @@ std::vector<std::uint32_t> read_sphere_numbers(const host::GatewayCall& call, in
   return numbers;
 }
 
+void modelsnap_body(host::GatewayCall& call) {
+  call.require_inputs(5, kSyntax);
+  call.allow_outputs(5);
+
+  // The shapes and classes of all five inputs before any of their data.
+  const double* centres = call.matrix_with_rows(1, "sphere centres C", 3, "");
+  const std::size_t sphere_count = call.columns(1);
+  const double* radii = call.doubles(2, "sphere radii R", 0);
+  if (call.rows(2) * call.columns(2) != sphere_count ||
+      (sphere_count > 0 && call.rows(2) != 1 && call.columns(2) != 1) ||
+      call.info(2).dimension_count != 2) {
+    call.refuse("wrongSize", call.name(2, "sphere radii R") + " must be a vector of " +
+                                 std::to_string(sphere_count) +
+                                 " radii, one per column of C; got " +
+                                 call.describe(2));
+  }
+  const std::size_t capsule_count = part_columns(call, 3, "Capsules E", 2);
+  const std::size_t slab_count = part_columns(call, 4, "Slabs T", 3);
+  const double* points = call.matrix_with_rows(5, "query points P", 3, "");
+  const std::size_t point_count = call.columns(5);
+
+  for (std::size_t i = 0; i < sphere_count; ++i) {
+    const double* c = centres + 3 * i;
+    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) {
+      call.refuse("notFinite", call.name(1, "sphere centres C") + " column " +
+                                   std::to_string(i + 1) + " is not finite");
+    }
+    if (!(radii[i] >= 0) || !std::isfinite(radii[i])) {
+      call.refuse("badRadius", call.name(2, "sphere radii R") + " element " +
+                                   std::to_string(i + 1) + " is " + number_text(radii[i]) +
+                                   "; radii are finite and at least 0");
+    }
+  }
+  if (capsule_count + slab_count == 0) {
+    call.refuse("noParts", "the model has no parts: give at least one Capsule (a column of "
+                           "E) or Slab (a column of T)");
+  }
+  if (capsule_count + slab_count >= std::numeric_limits<std::uint32_t>::max()) {
+    call.refuse("tooManyParts", "the model has " + std::to_string(capsule_count + slab_count) +
+                                    " parts; at most 4294967294 are supported");
+  }
+  const std::vector<std::uint32_t> capsules =
+      read_sphere_numbers(call, 3, "Capsules E", 2, capsule_count, sphere_count);
+  const std::vector<std::uint32_t> slabs =
+      read_sphere_numbers(call, 4, "Slabs T", 3, slab_count, sphere_count);
+
+  SphereModel model;
+  const ModelCheck check =
+      prepare_sphere_model(centres, radii, sphere_count, capsules.data(), capsule_count,
+                           slabs.data(), slab_count, model);
+  if (check.problem == ModelProblem::degenerate_capsule) {
+    call.refuse("degenerateCapsule",
+                "Capsule " + std::to_string(check.column + 1) + " (column " +
+                    std::to_string(check.column + 1) +
+                    " of E) is a single sphere: its centres coincide or one sphere lies "
+                    "inside the other");
+  }
+  if (check.problem == ModelProblem::degenerate_slab) {
+    call.refuse("degenerateSlab",
+                "Slab " + std::to_string(check.column + 1) + " (column " +
+                    std::to_string(check.column + 1) +
+                    " of T) has no two tangent planes and none of its spheres lies inside "
+                    "the Capsule of the other two");
+  }
+  const ModelHierarchy tree = build_model_hierarchy(model);
+
+  ModelQueryOutputs answers{};
+  answers.distances = call.make_column(1, point_count);
+  if (call.output_count() > 1) answers.parts = call.make_column(2, point_count);
+  if (call.output_count() > 2) answers.surface_points = call.make_output(3, 3, point_count);
+  if (call.output_count() > 3) answers.skeleton_points = call.make_output(4, 3, point_count);
+  if (call.output_count() > 4) answers.features = call.make_output(5, 3, point_count);
+  query_model(model, tree, points, 0, point_count, answers);
+}
+
 }  // namespace
 
-void mexFunction(int output_count, mxArray* outputs[], int input_count, const mxArray* inputs[]) {
-  host::run_gateway("modelsnap", [&] {
-    const host::GatewayCall call("modelsnap", output_count, input_count, inputs);
-    call.require_inputs(5, kSyntax);
-    call.allow_outputs(5);
-
-    // The shapes and classes of all five inputs before any of their data.
-    const double* centres = call.matrix_with_rows(1, "sphere centres C", 3, "");
-    const std::size_t sphere_count = call.columns(1);
-    const double* radii = call.doubles(2, "sphere radii R", 0);
-    if (call.rows(2) * call.columns(2) != sphere_count ||
-        (sphere_count > 0 && call.rows(2) != 1 && call.columns(2) != 1) ||
-        mxGetNumberOfDimensions(inputs[1]) != 2) {
-      call.refuse("wrongSize", call.name(2, "sphere radii R") + " must be a vector of " +
-                                   std::to_string(sphere_count) +
-                                   " radii, one per column of C; got " +
-                                   host::describe_array(inputs[1]));
-    }
-    const std::size_t capsule_count = part_columns(call, 3, "Capsules E", 2);
-    const std::size_t slab_count = part_columns(call, 4, "Slabs T", 3);
-    const double* points = call.matrix_with_rows(5, "query points P", 3, "");
-    const std::size_t point_count = call.columns(5);
-
-    for (std::size_t i = 0; i < sphere_count; ++i) {
-      const double* c = centres + 3 * i;
-      if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) {
-        call.refuse("notFinite", call.name(1, "sphere centres C") + " column " +
-                                     std::to_string(i + 1) + " is not finite");
-      }
-      if (!(radii[i] >= 0) || !std::isfinite(radii[i])) {
-        call.refuse("badRadius", call.name(2, "sphere radii R") + " element " +
-                                     std::to_string(i + 1) + " is " + number_text(radii[i]) +
-                                     "; radii are finite and at least 0");
-      }
-    }
-    if (capsule_count + slab_count == 0) {
-      call.refuse("noParts", "the model has no parts: give at least one Capsule (a column of "
-                             "E) or Slab (a column of T)");
-    }
-    if (capsule_count + slab_count >= std::numeric_limits<std::uint32_t>::max()) {
-      call.refuse("tooManyParts", "the model has " + std::to_string(capsule_count + slab_count) +
-                                      " parts; at most 4294967294 are supported");
-    }
-    const std::vector<std::uint32_t> capsules =
-        read_sphere_numbers(call, 3, "Capsules E", 2, capsule_count, sphere_count);
-    const std::vector<std::uint32_t> slabs =
-        read_sphere_numbers(call, 4, "Slabs T", 3, slab_count, sphere_count);
-
-    SphereModel model;
-    const ModelCheck check =
-        prepare_sphere_model(centres, radii, sphere_count, capsules.data(), capsule_count,
-                             slabs.data(), slab_count, model);
-    if (check.problem == ModelProblem::degenerate_capsule) {
-      call.refuse("degenerateCapsule",
-                  "Capsule " + std::to_string(check.column + 1) + " (column " +
-                      std::to_string(check.column + 1) +
-                      " of E) is a single sphere: its centres coincide or one sphere lies "
-                      "inside the other");
-    }
-    if (check.problem == ModelProblem::degenerate_slab) {
-      call.refuse("degenerateSlab",
-                  "Slab " + std::to_string(check.column + 1) + " (column " +
-                      std::to_string(check.column + 1) +
-                      " of T) has no two tangent planes and none of its spheres lies inside "
-                      "the Capsule of the other two");
-    }
-    const ModelHierarchy tree = build_model_hierarchy(model);
-
-    ModelQueryOutputs answers{};
-    answers.distances = host::create_column(outputs[0], point_count);
-    if (output_count > 1) answers.parts = host::create_column(outputs[1], point_count);
-    if (output_count > 2) answers.surface_points = host::create_matrix(outputs[2], 3, point_count);
-    if (output_count > 3) answers.skeleton_points = host::create_matrix(outputs[3], 3, point_count);
-    if (output_count > 4) answers.features = host::create_matrix(outputs[4], 3, point_count);
-    query_model(model, tree, points, 0, point_count, answers);
-  });
-}
+HULLKIT_MODULE(modelsnap, modelsnap_body)

@@ -8,10 +8,8 @@
 #include <cstdio>
 
 #include "geometry/slab_faces.h"
-#include "host/arguments.h"
-#include "host/gateway.h"
+#include "host/module_entry.h"
 #include "host/points.h"
-#include "mex.h"
 
 using namespace hullkit;
 
@@ -38,27 +36,26 @@ void write_triangle(const Vec3 vertices[3], double* matrix) {
   }
 }
 
+void slabfaces_body(host::GatewayCall& call) {
+  call.require_inputs(6, "[f, g] = slabfaces(c1, c2, c3, r1, r2, r3)");
+  call.allow_outputs(2);
+  const Vec3 c1 = host::read_point(call, 1, "centre c1");
+  const Vec3 c2 = host::read_point(call, 2, "centre c2");
+  const Vec3 c3 = host::read_point(call, 3, "centre c3");
+  const double r1 = read_radius(call, 4, "radius r1");
+  const double r2 = read_radius(call, 5, "radius r2");
+  const double r3 = read_radius(call, 6, "radius r3");
+
+  SlabFaces faces;
+  if (!slab_tangent_triangles(c1, c2, c3, r1, r2, r3, faces)) {
+    call.refuse("noTangentPlane",
+                "the three spheres have no two common tangent planes: their centres are "
+                "collinear, or one sphere lies inside the hull of the other two");
+  }
+  write_triangle(faces.f, call.make_output(1, 3, 3));
+  if (call.output_count() > 1) write_triangle(faces.g, call.make_output(2, 3, 3));
+}
+
 }  // namespace
 
-void mexFunction(int output_count, mxArray* outputs[], int input_count, const mxArray* inputs[]) {
-  host::run_gateway("slabfaces", [&] {
-    const host::GatewayCall call("slabfaces", output_count, input_count, inputs);
-    call.require_inputs(6, "[f, g] = slabfaces(c1, c2, c3, r1, r2, r3)");
-    call.allow_outputs(2);
-    const Vec3 c1 = host::read_point(call, 1, "centre c1");
-    const Vec3 c2 = host::read_point(call, 2, "centre c2");
-    const Vec3 c3 = host::read_point(call, 3, "centre c3");
-    const double r1 = read_radius(call, 4, "radius r1");
-    const double r2 = read_radius(call, 5, "radius r2");
-    const double r3 = read_radius(call, 6, "radius r3");
-
-    SlabFaces faces;
-    if (!slab_tangent_triangles(c1, c2, c3, r1, r2, r3, faces)) {
-      call.refuse("noTangentPlane",
-                  "the three spheres have no two common tangent planes: their centres are "
-                  "collinear, or one sphere lies inside the hull of the other two");
-    }
-    write_triangle(faces.f, host::create_matrix(outputs[0], 3, 3));
-    if (output_count > 1) write_triangle(faces.g, host::create_matrix(outputs[1], 3, 3));
-  });
-}
+HULLKIT_MODULE(slabfaces, slabfaces_body)

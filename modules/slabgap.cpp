@@ -8,36 +8,37 @@
 
 #include "geometry/slab_distance_batch.h"
 #include "geometry/slab_projection.h"
-#include "host/arguments.h"
-#include "host/gateway.h"
+#include "host/module_entry.h"
 #include "host/points.h"
-#include "mex.h"
 
 using namespace hullkit;
 
-void mexFunction(int output_count, mxArray* outputs[], int input_count, const mxArray* inputs[]) {
-  host::run_gateway("slabgap", [&] {
-    const host::GatewayCall call("slabgap", output_count, input_count, inputs);
-    call.require_inputs(
-        13, "distances = slabgap(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3, points)");
-    call.allow_outputs(1);
-    const Vec3 c1 = host::read_point(call, 1, "centre c1");
-    const Vec3 c2 = host::read_point(call, 2, "centre c2");
-    const Vec3 c3 = host::read_point(call, 3, "centre c3");
-    const double r1 = call.scalar(4, "radius r1");
-    const double r2 = call.scalar(5, "radius r2");
-    const double r3 = call.scalar(6, "radius r3");
-    const Vec3 f1 = host::read_point(call, 7, "first tangent triangle, vertex f1");
-    const Vec3 f2 = host::read_point(call, 8, "first tangent triangle, vertex f2");
-    const Vec3 f3 = host::read_point(call, 9, "first tangent triangle, vertex f3");
-    const Vec3 g1 = host::read_point(call, 10, "second tangent triangle, vertex g1");
-    const Vec3 g2 = host::read_point(call, 11, "second tangent triangle, vertex g2");
-    const Vec3 g3 = host::read_point(call, 12, "second tangent triangle, vertex g3");
-    const double* points = call.matrix_with_rows(13, "query points", 3, "");
-    const std::size_t n = call.columns(13);
+namespace {
 
-    const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
-    double* distances = host::create_column(outputs[0], n);
-    slab_signed_distances(slab, points, n, distances);
-  });
+void slabgap_body(host::GatewayCall& call) {
+  call.require_inputs(
+      13, "distances = slabgap(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3, points)");
+  call.allow_outputs(1);
+  const Vec3 c1 = host::read_point(call, 1, "centre c1");
+  const Vec3 c2 = host::read_point(call, 2, "centre c2");
+  const Vec3 c3 = host::read_point(call, 3, "centre c3");
+  const double r1 = call.scalar(4, "radius r1");
+  const double r2 = call.scalar(5, "radius r2");
+  const double r3 = call.scalar(6, "radius r3");
+  const Vec3 f1 = host::read_point(call, 7, "first tangent triangle, vertex f1");
+  const Vec3 f2 = host::read_point(call, 8, "first tangent triangle, vertex f2");
+  const Vec3 f3 = host::read_point(call, 9, "first tangent triangle, vertex f3");
+  const Vec3 g1 = host::read_point(call, 10, "second tangent triangle, vertex g1");
+  const Vec3 g2 = host::read_point(call, 11, "second tangent triangle, vertex g2");
+  const Vec3 g3 = host::read_point(call, 12, "second tangent triangle, vertex g3");
+  const double* points = call.matrix_with_rows(13, "query points", 3, "");
+  const std::size_t n = call.columns(13);
+
+  const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
+  double* distances = call.make_column(1, n);
+  slab_signed_distances(slab, points, n, distances);
 }
+
+}  // namespace
+
+HULLKIT_MODULE(slabgap, slabgap_body)

@@ -22,11 +22,13 @@ mkdir -p "$pkg/inst" "$pkg/src"
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" "$root/package/DESCRIPTION.in" > "$pkg/DESCRIPTION"
 cp "$root/COPYING" "$root/package/INDEX" "$root/package/NEWS" "$root/package/post_install.m" "$pkg/"
 cp "$root"/octave/*.m "$pkg/inst/"
-cp "$root/package/src/Makefile" "$pkg/src/"
+cp "$root/package/src/Makefile" "$root/cmake/compile_flags.mk" "$pkg/src/"
 for dir in geometry imaging host modules; do
   mkdir -p "$pkg/src/$dir"
   cp "$root/$dir"/*.cpp "$pkg/src/$dir/"
-  if compgen -G "$root/$dir/*.h" >/dev/null; then cp "$root/$dir"/*.h "$pkg/src/$dir/"; fi
+  for kind in h m; do
+    if compgen -G "$root/$dir/*.$kind" >/dev/null; then cp "$root/$dir"/*.$kind "$pkg/src/$dir/"; fi
+  done
 done
 
 tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner \

@@ -18,7 +18,8 @@ function fuzz_modules (seed, call_count, module_dir, trace_file, replay_call)
   names = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap"};
   present = false (1, numel (names));
   for m = 1:numel (names)
-    present(m) = isfile (fullfile (module_dir, [names{m} ".mex"]));
+    present(m) = isfile (fullfile (module_dir, [names{m} ".oct"])) ...
+                 || isfile (fullfile (module_dir, [names{m} ".mex"]));
     if (! present(m))
       printf("note: %s is not built in %s; skipped\n", names{m}, module_dir);
     end

@@ -87,12 +87,13 @@
 %! d = envelopescan ([0 1]);
 %! assert (d, [1 0]);
 
-## Three outputs: only the first is set, so the host refuses the second.
-%!error <element number 2 undefined in return list> [a, b, c] = envelopescan ([0 1]);
+## More than two outputs are refused before any work, as by the other modules.
+%!error <^envelopescan: returns at most 2 outputs, 3 requested$> [a, b, c] = envelopescan ([0 1]);
+%!error id=envelopescan:tooManyOutputs [a, b, c, d] = envelopescan ({1});
 
 ## The argument checks, by their text as the host shows it.
-%!error <^envelopescan: This function requires 1 arguments$> envelopescan ()
-%!error <^envelopescan: This function requires 1 arguments$> envelopescan (1, 2)
+%!error <^envelopescan: This function requires 1 argument$> envelopescan ()
+%!error <^envelopescan: This function requires 1 argument$> envelopescan (1, 2)
 %!error <^envelopescan: varargin\{0\} must be a numeric image$> envelopescan ({1})
 %!error <^envelopescan: varargin\{0\} must be a numeric image$> envelopescan (@sin)
 %!error <^envelopescan: varargin\{0\} must be a numeric image$> envelopescan ("ab")

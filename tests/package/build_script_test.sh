@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs build_hullkit in Octave into a fresh folder, then checks every module
-# from that folder in a new Octave session that has only it on the path.
+# Runs build_hullkit in Octave into fresh folders, once for oct-files (its
+# default in Octave) and once for MEX files, then checks every module from
+# each folder in a new Octave session that has only it on the path.
 #   build_script_test.sh <repository> <scratch dir> <octave-cli>
 set -euo pipefail
 root="$1" work="$2" octave="$3"
@@ -18,5 +19,10 @@ run_octave() {
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
-run_octave "addpath ('$root'); build_hullkit ('$work/modules');"
-run_octave "addpath ('$work/modules'); addpath ('$root/tests/package'); check_modules ('$work/modules');"
+run_octave "addpath ('$root'); build_hullkit ('$work/oct');"
+run_octave "addpath ('$work/oct'); addpath ('$root/tests/package'); check_modules ('$work/oct', 'oct');"
+run_octave "addpath ('$root'); build_hullkit ('$work/mex', 'mex');"
+run_octave "addpath ('$work/mex'); addpath ('$root/tests/package'); check_modules ('$work/mex', 'mex');"
+if compgen -G "$work/mex/*.oct" >/dev/null || compgen -G "$work/oct/*.mex" >/dev/null; then
+  echo "build_hullkit built the other kind of module too"; exit 1
+fi

@@ -1,17 +1,23 @@
-function check_modules (module_dir)
+function check_modules (module_dir, extension)
   % Checks an installed hullkit as a user meets it: every module resolves to
-  % a compiled MEX file (in MODULE_DIR when given), not to its help file
+  % a compiled module with EXTENSION (default "oct", Octave's own kind; or
+  % "mex"), in MODULE_DIR when given and not empty, not to its help file
   % whose body only raises hullkit:notBuilt; "help" prints each module's
   % text and the overview; and each module gives its help example's result.
   % Raises an error on the first fault.
-  modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap"};
+  if (nargin < 2)
+    extension = "oct";
+  endif
+  modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", ...
+             "modelsnap"};
   for i = 1:numel (modules)
     found = which (modules{i});
     [folder, ~, ext] = fileparts (found);
-    if (! strcmp (ext, ["." mexext()]))
-      error ("check_modules: %s resolves to '%s', not a compiled module", modules{i}, found);
+    if (! strcmp (ext, ["." extension]))
+      error ("check_modules: %s resolves to '%s', not a compiled .%s module", modules{i}, ...
+             found, extension);
     endif
-    if (nargin > 0 && ! strcmp (canonicalize_file_name (folder),
+    if (nargin > 0 && ! isempty (module_dir) && ! strcmp (canonicalize_file_name (folder),
                                 canonicalize_file_name (module_dir)))
       error ("check_modules: %s comes from %s, not from %s", modules{i}, folder, module_dir);
     endif

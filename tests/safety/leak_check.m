@@ -13,7 +13,8 @@ function leak_check (module_dir, modules, call_count, bound_mb)
   failed = false;
   for m = 1:numel (modules)
     name = modules{m};
-    if (! isfile (fullfile (module_dir, [name ".mex"])))
+    if (! (isfile (fullfile (module_dir, [name ".oct"]))
+           || isfile (fullfile (module_dir, [name ".mex"]))))
       printf ("note: %s is not built in %s; skipped\n", name, module_dir);
       continue;
     end

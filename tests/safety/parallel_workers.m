@@ -47,7 +47,7 @@ function parallel_workers (module_dir)
 end
 
 function yes = built (module_dir, name)
-  yes = isfile (fullfile (module_dir, [name ".mex"]));
+  yes = isfile (fullfile (module_dir, [name ".oct"])) || isfile (fullfile (module_dir, [name ".mex"]));
   if (! yes)
     printf ("note: %s is not built in %s; skipped\n", name, module_dir);
   end

@@ -3,8 +3,8 @@
 #   run_valgrind.sh MODULE_DIR WORK_DIR [CALLS_PER_MODULE]
 # Runs leak_check.m in octave-cli under memcheck and fails when a loss
 # record of kind "definitely lost", or a memory error, was made during a
-# module call: its stack passes the host's call_mex (a module's own frames
-# show as "???" once Octave has unloaded it at exit). Octave itself leaks at
+# module call: its stack passes the host's call_mex or an oct-file's own
+# frames (kept readable after Octave unloads the module at exit). Octave itself leaks at
 # exit and shows errors of its own; those are shown as a figure only. OCTAVE names the interpreter (default octave-cli).
 set -uo pipefail
 module_dir="$(cd "$1" && pwd)"
@@ -15,7 +15,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 mkdir -p "$work_dir"
 rm -f "$work_dir"/valgrind.*.log
 
-valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --num-callers=40 \
+valgrind --tool=memcheck --keep-debuginfo=yes --leak-check=full --show-leak-kinds=definite --num-callers=40 \
   --log-file="$work_dir/valgrind.%p.log" \
   "$octave" --no-history --no-gui --norc --quiet \
   --eval "addpath('$here'); leak_check('$module_dir', 'all', $calls, Inf)" >"$work_dir/octave.log" 2>&1
@@ -30,8 +30,8 @@ fi
 records() {
   awk 'BEGIN { RS = "" } { gsub(/==[0-9]+== ?/, ""); print; print "\0" }' "$work_dir"/valgrind.*.log
 }
-module_losses="$(records | awk 'BEGIN { RS = "\0" } /definitely lost in loss record/ && /call_mex|mexFunction|\.mex/ { n++; print > "/dev/stderr" } END { print n + 0 }')"
-module_errors="$(records | awk 'BEGIN { RS = "\0" } /Invalid (read|write|free)|uninitialised|Mismatched free|overlap|Conditional jump/ && /call_mex|mexFunction|\.mex/ { n++; print > "/dev/stderr" } END { print n + 0 }')"
+module_losses="$(records | awk 'BEGIN { RS = "\0" } /definitely lost in loss record/ && /call_mex|mexFunction|\.mex|run_oct_module|\.oct/ { n++; print > "/dev/stderr" } END { print n + 0 }')"
+module_errors="$(records | awk 'BEGIN { RS = "\0" } /Invalid (read|write|free)|uninitialised|Mismatched free|overlap|Conditional jump/ && /call_mex|mexFunction|\.mex|run_oct_module|\.oct/ { n++; print > "/dev/stderr" } END { print n + 0 }')"
 host_lost="$(grep -h 'definitely lost:' "$work_dir"/valgrind.*.log | sed 's/.*definitely lost: //' | paste -sd ';' -)"
 echo "valgrind: $module_losses definitely-lost records and $module_errors memory errors with a module in the stack" \
      "(Octave's own definite losses at exit: ${host_lost:-none})"

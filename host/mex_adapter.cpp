@@ -1,0 +1,105 @@
+#include "host/mex_adapter.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "host/output_size.h"
+
+namespace hullkit::host {
+namespace {
+
+class MexCall final : public HostCall {
+ public:
+  MexCall(int output_count, mxArray** outputs, int input_count, const mxArray** inputs)
+      : output_count_(output_count), outputs_(outputs), input_count_(input_count),
+        inputs_(inputs) {}
+
+  int input_count() const override { return input_count_; }
+  int output_count() const override { return output_count_; }
+
+  InputInfo info(int position) const override {
+    const mxArray* array = input(position);
+    InputInfo info;
+    info.numeric = mxIsNumeric(array);
+    info.logical = mxIsLogical(array);
+    info.double_class = mxIsDouble(array);
+    info.complex = mxIsComplex(array);
+    info.sparse = mxIsSparse(array);
+    info.dimension_count = static_cast<std::size_t>(mxGetNumberOfDimensions(array));
+    info.rows = static_cast<std::size_t>(mxGetM(array));
+    info.columns = static_cast<std::size_t>(mxGetN(array));
+    info.elements = static_cast<std::size_t>(mxGetNumberOfElements(array));
+    return info;
+  }
+
+  std::string class_name(int position) const override {
+    return mxGetClassName(input(position));
+  }
+
+  std::vector<std::size_t> dimensions(int position) const override {
+    const mxArray* array = input(position);
+    const mwSize count = mxGetNumberOfDimensions(array);
+    const mwSize* sizes = mxGetDimensions(array);
+    return std::vector<std::size_t>(sizes, sizes + count);
+  }
+
+  const double* real_doubles(int position) override { return mxGetPr(input(position)); }
+
+  double first_element(int position) override { return mxGetScalar(input(position)); }
+
+  double* make_output(int slot, std::size_t rows, std::size_t columns) override {
+    check_output_slot(slot, output_count_);
+    check_output_size(rows, columns);
+    mxArray*& target = outputs_[slot - 1];
+    target = mxCreateUninitNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns),
+                                         mxDOUBLE_CLASS, mxREAL);
+    return mxGetPr(target);
+  }
+
+  // Neither MATLAB nor Octave documents a way for a MEX file to see a
+  // pending interrupt.
+  bool interrupt_pending() override { return false; }
+
+ private:
+  const mxArray* input(int position) const {
+    check_input_position(position, input_count_);
+    return inputs_[position - 1];
+  }
+
+  int output_count_;
+  mxArray** outputs_;
+  int input_count_;
+  const mxArray** inputs_;
+};
+
+}  // namespace
+
+void run_mex_module(const char* module, ModuleBody body, int output_count, mxArray* outputs[],
+                    int input_count, const mxArray* inputs[]) {
+  // Plain character arrays: nothing here needs a destructor, so the host's
+  // error call may unwind or jump past this frame without leaking.
+  char id[kErrorIdCapacity];
+  char message[kErrorMessageCapacity];
+  BodyOutcome outcome;
+  {
+    MexCall call(output_count, outputs, input_count, inputs);
+    outcome = run_body(module, call, body, id, message);
+  }
+  if (outcome == BodyOutcome::kInterrupted) {
+    // Not reached while interrupt_pending() is false; kept as an error so
+    // that a body throwing Interrupted still ends the call cleanly.
+    std::snprintf(id, kErrorIdCapacity, "%s:interrupted", module);
+    std::snprintf(message, kErrorMessageCapacity, "interrupted");
+    outcome = BodyOutcome::kFailed;
+  }
+  if (outcome == BodyOutcome::kFailed) {
+    // "%s": the message is data, never a format string.
+    mexErrMsgIdAndTxt(id, "%s", message);
+    // mexErrMsgIdAndTxt does not return; this keeps the contract honest if
+    // a host ever did.
+    std::terminate();
+  }
+}
+
+}  // namespace hullkit::host
