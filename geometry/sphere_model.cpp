@@ -22,15 +22,6 @@ bool proper_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2) {
   return point_distance(c1, c2) > std::fabs(r1 - r2);
 }
 
-// The edge axes of the part's centres, for its lower bound.
-void prepare_edges(ModelPart& part) {
-  static constexpr int kEnds[3][2] = {{0, 1}, {1, 2}, {0, 2}};
-  for (int k = 0; k < 3; ++k) {
-    part.edge_axes[k] = part.centres[kEnds[k][1]] - part.centres[kEnds[k][0]];
-    part.edge_inverse[k] = 1 / dot(part.edge_axes[k], part.edge_axes[k]);
-  }
-}
-
 // The box of the spheres, and the largest radius.
 void bound_spheres(const double* centres, const double* radii, const std::uint32_t* spheres,
                    int count, ModelPart& part) {
@@ -66,13 +57,14 @@ bool make_capsule(const double* centres, const double* radii, std::uint32_t a, s
   part.centres[1] = part.centres[2] = c2;
   part.radii[0] = radii[a];
   part.radii[1] = part.radii[2] = radii[b];
-  prepare_edges(part);
   part.r1 = radii[a];
   part.r2 = radii[b];
   part.axis = prepare_capsule(c1, c2, part.r1, part.r2);
   bound_spheres(centres, radii, part.spheres, 2, part);
   return true;
 }
+
+void prepare_slab_bounds(const SlabFaces& faces, ModelPart& part);
 
 // Makes `part` the Slab of the three spheres, or the Capsule it reduces to;
 // false when it is neither.
@@ -91,14 +83,7 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
     std::copy(spheres, spheres + 3, part.spheres);
     std::copy(c, c + 3, part.centres);
     std::copy(r, r + 3, part.radii);
-    prepare_edges(part);
-    for (int i = 0; i < 2; ++i) {
-      part.face_normals[i] = faces.normal[i];
-      part.face_support[i] = -std::numeric_limits<double>::infinity();
-      for (int j = 0; j < 3; ++j) {
-        part.face_support[i] = std::max(part.face_support[i], dot(faces.normal[i], c[j]) + r[j]);
-      }
-    }
+    prepare_slab_bounds(faces, part);
     part.slab = prepare_slab(c[0], c[1], c[2], r[0], r[1], r[2], faces.f[0], faces.f[1],
                              faces.f[2], faces.g[0], faces.g[1], faces.g[2]);
     bound_spheres(centres, radii, part.spheres, 3, part);
@@ -203,6 +188,33 @@ void surface_point_off_skeleton(const ModelPart& part, const double radii[3],
       along(s, local_radius, side_normal(part.centres[a], part.centres[b], radii[a], radii[b], w));
 }
 
+// The directions of a Slab's lower bound (see ModelPart) and its support
+// at each.
+void prepare_slab_bounds(const SlabFaces& faces, ModelPart& part) {
+  static constexpr int kEnds[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+  Vec3* w = part.bound_directions;
+  int count = 0;
+  w[count++] = faces.normal[0];
+  w[count++] = faces.normal[1];
+  for (const auto& end : kEnds) {
+    const int a = end[0], b = end[1], third = 3 - a - b;
+    const Vec3 e = unit_vector(part.centres[b] - part.centres[a]);
+    const Vec3 out = part.centres[a] - part.centres[third];
+    const double t = dot(out, e);
+    const Vec3 in_plane = unit_vector({out.x - t * e.x, out.y - t * e.y, out.z - t * e.z});
+    const Vec3 m = side_normal(part.centres[a], part.centres[b], part.radii[a], part.radii[b],
+                               in_plane);
+    w[count++] = m;
+    for (const Vec3& n : faces.normal) w[count++] = unit_vector({m.x + n.x, m.y + n.y, m.z + n.z});
+  }
+  for (int k = 0; k < kSlabBoundDirections; ++k) {
+    part.bound_support[k] = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 3; ++i) {
+      part.bound_support[k] = std::max(part.bound_support[k], dot(part.centres[i], w[k]) + part.radii[i]);
+    }
+  }
+}
+
 }  // namespace
 
 ModelCheck prepare_sphere_model(const double* centres, const double* radii,
@@ -232,41 +244,14 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
 
 namespace {
 
-// p·w − max_i (c_i·w + r_i) over the part's spheres.
-double support_bound(const ModelPart& part, int count, const Vec3& p, const Vec3& w) {
-  double support = dot(part.centres[0], w) + part.radii[0];
-  for (int i = 1; i < count; ++i) support = larger(support, dot(part.centres[i], w) + part.radii[i]);
-  return dot(p, w) - support;
-}
-
-// The bound in the direction from the nearest point of edge k (from
-// centres[a]) to p; −Inf when p lies on it (no direction).
-double bound_off_edge(const ModelPart& part, int count, int k, int a, const Vec3& p) {
-  const Vec3& ab = part.edge_axes[k];
-  const Vec3 ap = p - part.centres[a];
-  double t = dot(ap, ab) * part.edge_inverse[k];
-  t = t < 0 ? 0 : t > 1 ? 1 : t;
-  const Vec3 away = {ap.x - t * ab.x, ap.y - t * ab.y, ap.z - t * ab.z};
-  const double squared = dot(away, away);
-  if (!(squared > 0)) return -std::numeric_limits<double>::infinity();
-  const double inverse = 1 / std::sqrt(squared);
-  return support_bound(part, count, p, {away.x * inverse, away.y * inverse, away.z * inverse});
-}
-
 }  // namespace
 
 double part_lower_bound(const ModelPart& part, const Vec3& p, double enough) {
   double bound = distance_lower_bound(part.bounds, part.max_radius, p, 0.0);
-  // A Capsule's own distance costs about as much as a tighter bound: its
-  // box alone.
-  if (part.shape == PartShape::slab) {
-    for (int i = 0; i < 2; ++i) {
-      bound = larger(bound, dot(p, part.face_normals[i]) - part.face_support[i]);
+  if (part.shape == PartShape::slab && !(bound > enough)) {
+    for (int k = 0; k < kSlabBoundDirections; ++k) {
+      bound = larger(bound, dot(p, part.bound_directions[k]) - part.bound_support[k]);
     }
-    if (bound > enough) return bound;
-    bound = larger(bound, bound_off_edge(part, 3, 0, 0, p));
-    bound = larger(bound, bound_off_edge(part, 3, 1, 1, p));
-    bound = larger(bound, bound_off_edge(part, 3, 2, 0, p));
   }
   return p.x == p.x && p.y == p.y && p.z == p.z ? bound : p.x + p.y + p.z;
 }

@@ -21,6 +21,8 @@ struct Box {
 
 enum class PartShape : std::uint8_t { capsule, slab };
 
+constexpr int kSlabBoundDirections = 11;
+
 // One part, prepared. A Capsule keeps its spheres in the caller's order (the
 // order its signed distance is computed in); a Slab keeps its tangent
 // triangles from slab_tangent_triangles. A Slab that is a Capsule in
@@ -35,10 +37,11 @@ struct ModelPart {
   double r1, r2;             // and its radii
   PreparedCapsule axis;      // a Capsule, for its projection
   SlabGeometry slab;         // a Slab
-  Vec3 edge_axes[3];         // centres[b] − centres[a] for the edges (a, b) = (0, 1), (1, 2), (0, 2)
-  double edge_inverse[3];    // 1 / |edge axis|²
-  Vec3 face_normals[2];      // a Slab's tangent planes, unit normals pointing away
-  double face_support[2];    // and n·c_i + r_i on them
+  // A Slab's unit directions w for its lower bound and max_i (c_i·w + r_i)
+  // at each: its tangent planes' normals, and around each edge its outward
+  // normal in the centres' plane and the two halfway to the planes' normals.
+  Vec3 bound_directions[kSlabBoundDirections];
+  double bound_support[kSlabBoundDirections];
   Box bounds;                // holds every sphere of the part
   double max_radius;         // no point lies deeper than this inside the part
 };
@@ -85,11 +88,11 @@ double part_signed_distance(const ModelPart& part, const Vec3& p);
 // signed distance of p to half-spaces that hold the part, p·w − max_i
 // (c_i·w + r_i) for unit w (the support function): the part's box (never
 // below minus its largest radius, the deepest a point can lie in a hull of
-// balls), and for a Slab its two tangent planes and the directions from the
-// nearest point of each edge, where the bound is tight. The cheap bounds
-// come first: once the bound exceeds `enough` the rest is skipped (a
-// Capsule's own distance costs about as much as its tight bound: its box
-// alone). NaN for a NaN point.
+// balls), and for a Slab the eleven directions of bound_directions (exact
+// over its faces, within about 8% of the local radius around its edges).
+// Once the box's bound exceeds `enough` the rest is skipped; a Capsule,
+// whose own distance costs about as much as a tighter bound, has its box
+// alone. NaN for a NaN point.
 double part_lower_bound(const ModelPart& part, const Vec3& p, double enough);
 
 // The closest point of the part's surface to p, its skeleton point and the
