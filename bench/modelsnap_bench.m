@@ -6,7 +6,7 @@ function modelsnap_bench (sizes, counts)
   % capsulesnap for every point and capsule. Models: 1, 10 and 100 copies of
   % the hand-like fixture (31, 310 and 3100 parts); points: a synthetic
   % depth frame of the model, resampled with noise to N points near its
-  % surface. The loops are timed on a prefix of the points when the whole
+  % surface, in the frame's scan order. The loops are timed on a prefix of the points when the whole
   % would take too long, and given per point (their cost is linear in N).
   % Prints a markdown table; every figure is the best of a few runs.
   if (nargin < 1)
@@ -31,7 +31,8 @@ function modelsnap_bench (sizes, counts)
     randn ("state", 3); rand ("state", 3);
     for j = 1:numel (counts)
       n = counts(j);
-      P = frame(:, randi (columns (frame), 1, n)) + 0.05 * randn (3, n);
+      % in the frame's scan order, as a depth camera delivers them
+      P = frame(:, sort (randi (columns (frame), 1, n))) + 0.05 * randn (3, n);
       repeats = max (3, min (10, round (3e6 / (n * sqrt (parts)))));
       d_only = best_time (@() modelsnap (C, R, E, T, P), repeats) / n * 1e9;
       all_outputs = best_time (@() all_five (C, R, E, T, P), repeats) / n * 1e9;

@@ -29,10 +29,15 @@ double rounding_margin(const SphereModel& model, const Vec3& p) {
 
 }  // namespace
 
-NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, const Vec3& p) {
+NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, const Vec3& p,
+                         std::uint32_t first_guess) {
   const double margin = rounding_margin(model, p);
   double best = std::numeric_limits<double>::infinity();
-  std::uint32_t best_part = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t best_part = kNoPart;
+  if (first_guess < model.parts.size()) {
+    const double distance = part_signed_distance(model.parts[first_guess], p);
+    if (distance < best) best = distance, best_part = first_guess;
+  }
   struct Pending {
     std::uint32_t node;
     double bound;
@@ -54,6 +59,7 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
       int count = 0;
       for (std::uint32_t i = node.first_part; i < node.first_part + node.part_count; ++i) {
         const std::uint32_t number = tree.order[i];
+        if (number == first_guess) continue;  // its distance is known
         const double bound = part_lower_bound(model.parts[number], p, best + margin) - margin;
         if (bound > best) continue;
         int j = count++;
@@ -85,7 +91,7 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
       stack[size++] = {first, bound_first};
     }
   }
-  if (best_part == std::numeric_limits<std::uint32_t>::max()) {
+  if (best_part == kNoPart) {
     return {std::numeric_limits<double>::quiet_NaN(), 0};
   }
   return {best, best_part};
@@ -94,9 +100,16 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
 void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
                  std::size_t begin, std::size_t end, const ModelQueryOutputs& outputs) {
   const bool project = outputs.surface_points || outputs.skeleton_points || outputs.features;
+  std::uint32_t previous = kNoPart;
+  Vec3 previous_point{0, 0, 0};
   for (std::size_t i = begin; i < end; ++i) {
     const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
-    const NearestPart nearest = nearest_part(model, tree, p);
+    // the previous point's part is worth trying first when it is near
+    const bool near = previous != kNoPart &&
+                      point_distance(p, previous_point) <= model.parts[previous].max_radius;
+    const NearestPart nearest = nearest_part(model, tree, p, near ? previous : kNoPart);
+    previous = nearest.part;
+    previous_point = p;
     if (outputs.distances) outputs.distances[i] = nearest.distance;
     if (outputs.parts) outputs.parts[i] = static_cast<double>(nearest.part) + 1;
     if (!project) continue;

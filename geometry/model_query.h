@@ -12,6 +12,8 @@
 
 namespace hullkit {
 
+constexpr std::uint32_t kNoPart = 0xffffffffu;
+
 struct NearestPart {
   double distance;     // the smallest signed distance over the parts
   std::uint32_t part;  // 0-based; the lowest-numbered part on a tie
@@ -24,7 +26,12 @@ struct NearestPart {
 // skipped part can neither be smaller nor tie. Parts whose distance is NaN
 // never win; when all are NaN (a NaN point) the result is NaN and part 0.
 // The model must have at least one part.
-NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, const Vec3& p);
+//
+// `first_guess` (a part number, or none) is evaluated before the search:
+// a good guess (the answer of a neighbouring point) lets it skip more. The
+// answer does not depend on it.
+NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, const Vec3& p,
+                         std::uint32_t first_guess = kNoPart);
 
 // Where the answers go: a null pointer is an output not asked for. Point i
 // (of the 3 × n column-major `points`) writes distances[i], parts[i] (the
@@ -40,7 +47,10 @@ struct ModelQueryOutputs {
 };
 
 // Answers the points begin … end − 1: independent of how a larger range is
-// split, so threads may take parts of it.
+// split, so threads may take parts of it. A point's search starts from the
+// previous point's part when the two points are closer than that part's
+// largest radius (points of a depth frame or a scan come in order, and
+// neighbours mostly share their nearest part).
 void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
                  std::size_t begin, std::size_t end, const ModelQueryOutputs& outputs);
 
