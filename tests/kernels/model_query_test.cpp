@@ -324,6 +324,27 @@ TEST(ModelQuery, DegenerateParts) {
   EXPECT_EQ(PartShape::capsule, model.parts[0].shape);
 }
 
+// The first guess changes the work, never the answer: every part tried
+// first, on repeated parts (ties) and points everywhere.
+TEST(ModelQuery, AnyFirstGuessGivesTheSameAnswer) {
+  std::mt19937_64 rng(6);
+  Model m = random_model(Layout::chain, false, rng);
+  m.capsules.insert(m.capsules.end(), m.capsules.begin(), m.capsules.begin() + 6);
+  SphereModel model;
+  ASSERT_EQ(ModelProblem::none, prepare(m, model).problem);
+  const ModelHierarchy tree = build_model_hierarchy(model);
+  const std::vector<double> points = points_around(m, rng, 150);
+  for (std::size_t i = 0; i < points.size() / 3; ++i) {
+    const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
+    const NearestPart plain = nearest_part(model, tree, p);
+    for (std::uint32_t guess = 0; guess < model.parts.size(); ++guess) {
+      const NearestPart guessed = nearest_part(model, tree, p, guess);
+      ASSERT_TRUE(same_bits(plain.distance, guessed.distance) && plain.part == guessed.part)
+          << "point " << i << ", first guess " << guess;
+    }
+  }
+}
+
 // The split of a range of points does not change a bit.
 TEST(ModelQuery, RangesAnswerIndependently) {
   std::mt19937_64 rng(8);
