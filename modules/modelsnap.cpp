@@ -72,6 +72,10 @@ void modelsnap_body(host::GatewayCall& call) {
   // The shapes and classes of all five inputs before any of their data.
   const double* centres = call.matrix_with_rows(1, "sphere centres C", 3, "");
   const std::size_t sphere_count = call.columns(1);
+  if (sphere_count > std::numeric_limits<std::uint32_t>::max()) {
+    call.refuse("tooManySpheres", "the model has " + std::to_string(sphere_count) +
+                                      " spheres; at most 4294967295 are supported");
+  }
   const double* radii = call.doubles(2, "sphere radii R", 0);
   if (call.rows(2) * call.columns(2) != sphere_count ||
       (sphere_count > 0 && call.rows(2) != 1 && call.columns(2) != 1) ||

@@ -44,7 +44,8 @@ function varargout = modelsnap(varargin)
 %                        one inside the other.
 %     badSphereNumber    a sphere number that is not a whole number 1..S.
 %     badRadius, notFinite, noParts, wrongSize, wrongRows, notRealDouble,
-%     tooFewInputs, tooManyOutputs, tooManyParts  a malformed call.
+%     tooFewInputs, tooManyOutputs, tooManyParts, tooManySpheres  a
+%                        malformed call.
 %
 %   Example
 %     C = [0 0 0; 4 0 0; 0 4 0; 4 4 1]'; R = [1 0.8 0.6 0.5];
