@@ -43,7 +43,9 @@ NDArray uninitialised_array(std::size_t rows, std::size_t columns) {
 class OctCall final : public HostCall {
  public:
   OctCall(const octave_value_list& args, int nargout)
-      : args_(args), output_count_(nargout), outputs_(nargout > 1 ? nargout : 1) {}
+      : args_(args), output_count_(nargout), outputs_(nargout > 1 ? nargout : 1) {
+    held_.reserve(static_cast<std::size_t>(args.length()));
+  }
 
   int input_count() const override { return static_cast<int>(args_.length()); }
   int output_count() const override { return output_count_; }
