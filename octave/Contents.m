@@ -1,4 +1,4 @@
-% hullkit: exact geometric queries and distance transforms (MEX modules)
+% hullkit: exact geometric queries and distance transforms (compiled modules)
 %
 % Capsules (the convex hull of two spheres)
 %   capsulesnap  - Project a 3-D point onto a capsule and name the feature hit.

@@ -29,6 +29,7 @@ function varargout = envelopescan(varargin)
 %
 %   Errors (identifiers)
 %     envelopescan:wrongInputCount  not exactly one input
+%     envelopescan:tooManyOutputs   more than two outputs requested
 %     envelopescan:notNumeric       IMAGE is not numeric (char, logical, cell,
 %                                   struct, function handle, ...)
 %     envelopescan:notImage         IMAGE has more than 2 dimensions
@@ -37,9 +38,9 @@ function varargout = envelopescan(varargin)
 %     envelopescan:notFull          IMAGE is sparse
 %     envelopescan:notReal          IMAGE is complex
 %     envelopescan:outOfMemory      the scratch space or the outputs could not
-%                                   be allocated (when the host itself cannot
-%                                   make the outputs, its own error may come
-%                                   instead: Octave:bad-alloc in Octave)
+%                                   be allocated (through the MEX file, Octave
+%                                   copies the outputs after the call: when
+%                                   that copy fails, its own Octave:bad-alloc)
 %     envelopescan:internal         an unexpected failure inside the module
 %     hullkit:notBuilt              the compiled module is not on the path
 %

@@ -1,6 +1,6 @@
 function hullkit ()
 % hullkit: exact geometric queries and distance transforms for MATLAB and
-% GNU Octave, as compiled MEX modules.
+% GNU Octave, as compiled modules (oct-files in Octave, MEX files in MATLAB).
 %
 % Capsules (the convex hull of two spheres)
 %   capsulesnap  - project a 3-D point onto a capsule: feature hit (vertex
