@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <vector>
+
 #include "geometry/capsule_projection.h"
+#include "geometry/scale_range.h"
 #include "geometry/sign_rule.h"
 
 namespace hullkit {
@@ -53,10 +56,9 @@ double sphere_distance(const double* c, double r, const double* p, std::size_t d
   return signed_by_radius(a, std::sqrt(bb), std::sqrt(dd));
 }
 
-}  // namespace
-
-double capsule_signed_distance(const double* c1_in, const double* c2_in, double r1_in,
-                               double r2_in, const double* p, std::size_t d) {
+// capsule_signed_distance on inputs whose squares stay in range.
+double signed_distance_in_range(const double* c1_in, const double* c2_in, double r1_in,
+                                double r2_in, const double* p, std::size_t d) {
   const bool exchange = r2_in > r1_in;  // the larger sphere first
   const double* c1 = exchange ? c2_in : c1_in;
   const double* c2 = exchange ? c1_in : c2_in;
@@ -133,6 +135,47 @@ double capsule_signed_distance(const double* c1_in, const double* c2_in, double 
   // at the centre of a sphere of radius 0.
   if (a == 0 && d >= 2) return 0.0 - rho;
   return result;
+}
+
+}  // namespace
+
+int capsule_scale_exponent(const double* c1, const double* c2, double r1, double r2,
+                           const double* p, std::size_t d) {
+  MagnitudeRange range;
+  for (std::size_t i = 0; i < d; ++i) range.add(c1[i]), range.add(c2[i]), range.add(p[i]);
+  range.add(r1), range.add(r2);
+  return scale_exponent(range, 2);
+}
+
+namespace {
+
+// The call on inputs scaled by 2^e (the one place that allocates), the
+// result scaled back.
+[[gnu::noinline]] double scaled_signed_distance(const double* c1, const double* c2, double r1,
+                                                double r2, const double* p, std::size_t d,
+                                                int e) {
+  std::vector<double> scaled(3 * d);
+  for (std::size_t i = 0; i < d; ++i) {
+    scaled[i] = std::ldexp(c1[i], e);
+    scaled[d + i] = std::ldexp(c2[i], e);
+    scaled[2 * d + i] = std::ldexp(p[i], e);
+  }
+  return std::ldexp(signed_distance_in_range(scaled.data(), scaled.data() + d, std::ldexp(r1, e),
+                                             std::ldexp(r2, e), scaled.data() + 2 * d, d),
+                    -e);
+}
+
+}  // namespace
+
+double capsule_signed_distance(const double* c1, const double* c2, double r1, double r2,
+                               const double* p, std::size_t d) {
+  bool extreme = out_of_range(r1, 2) | out_of_range(r2, 2);
+  for (std::size_t i = 0; i < d; ++i) {
+    extreme |= out_of_range(c1[i], 2) | out_of_range(c2[i], 2) | out_of_range(p[i], 2);
+  }
+  if (!extreme) return signed_distance_in_range(c1, c2, r1, r2, p, d);
+  // extreme magnitudes
+  return scaled_signed_distance(c1, c2, r1, r2, p, d, capsule_scale_exponent(c1, c2, r1, r2, p, d));
 }
 
 }  // namespace hullkit

@@ -1,8 +1,11 @@
 #include "geometry/capsule_distance_batch.h"
 
+#include <limits>
+
 #include "geometry/batch_attributes.h"
 #include "geometry/capsule_distance.h"
 #include "geometry/capsule_projection.h"
+#include "geometry/scale_range.h"
 #include "geometry/sign_rule.h"
 
 namespace hullkit {
@@ -24,12 +27,19 @@ HULLKIT_INLINE double distance3(const PreparedCapsule& c, const Vec3& p) {
   return hit.offset == 0 ? 0.0 - hit.local_radius : result;
 }
 
+// A point whose magnitudes, with the Capsule's, need the scaled call
+// (scale_range.h) gets NaN here, and the single-point kernel answers it.
 HULLKIT_BATCH_CLONES
-void distances3(const PreparedCapsule& c, const double* points, std::size_t n, double* out) {
+void distances3(const PreparedCapsule& c, bool capsule_out_of_range, const double* points,
+                std::size_t n, double* out) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) {
     const double* p = points + 3 * i;
-    out[i] = distance3(c, {p[0], p[1], p[2]});
+    const bool scale = capsule_out_of_range | out_of_range(p[0], 2) | out_of_range(p[1], 2) |
+                       out_of_range(p[2], 2);
+    const double distance = distance3(c, {p[0], p[1], p[2]});
+    out[i] = scale ? nan : distance;
   }
 }
 
@@ -38,8 +48,16 @@ void distances3(const PreparedCapsule& c, const double* points, std::size_t n, d
 void capsule_signed_distances(const double* c1, const double* c2, double r1, double r2,
                               const double* points, std::size_t d, std::size_t n, double* out) {
   if (d == 3) {
-    distances3(prepare_capsule({c1[0], c1[1], c1[2]}, {c2[0], c2[1], c2[2]}, r1, r2), points, n,
-               out);
+    MagnitudeRange capsule_range;
+    for (int i = 0; i < 3; ++i) capsule_range.add(c1[i]), capsule_range.add(c2[i]);
+    capsule_range.add(r1), capsule_range.add(r2);
+    distances3(prepare_capsule({c1[0], c1[1], c1[2]}, {c2[0], c2[1], c2[2]}, r1, r2),
+               scale_exponent(capsule_range, 2) != 0, points, n, out);
+    // NaN: a point that needs the scaled call (or a NaN result, which the
+    // single-point kernel gives again)
+    for (std::size_t i = 0; i < n; ++i) {
+      if (out[i] != out[i]) out[i] = capsule_signed_distance(c1, c2, r1, r2, points + 3 * i, 3);
+    }
     return;
   }
   for (std::size_t i = 0; i < n; ++i) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "geometry/scale_range.h"
+
 namespace hullkit {
 namespace {
 
@@ -46,11 +48,23 @@ void project_onto_capsule(const Vec3& p, const Vec3& c1, const Vec3& c2, double 
   const std::uint64_t i1 = exchange ? i2_in : i1_in;
   const std::uint64_t i2 = exchange ? i1_in : i2_in;
   bool first, cap;
-  const CapsuleHit hit = capsule_hit(prepare_capsule(c1, c2, r1, r2), p, false, first, cap);
-  skeleton_point = hit.skeleton_point;
-  surface_point = hit.surface_point;
+  // Extreme magnitudes: the call on inputs scaled by 2^e, the points scaled
+  // back (e = 0: no scaling).
+  MagnitudeRange range;
+  range.add(p), range.add(c1), range.add(c2), range.add(r1), range.add(r2);
+  const int e = scale_exponent(range, 2);
+  const Vec3 ps = e == 0 ? p : scaled(p, e);
+  const PreparedCapsule capsule = e == 0 ? prepare_capsule(c1, c2, r1, r2)
+                                         : prepare_capsule(scaled(c1, e), scaled(c2, e),
+                                                           std::ldexp(r1, e), std::ldexp(r2, e));
+  const CapsuleHit hit = capsule_hit(capsule, ps, false, first, cap);
+  Vec3 s = hit.skeleton_point, q = hit.surface_point;
   // At the centre of a sphere of radius 0 the point is on the surface.
-  if (hit.offset == 0 && hit.local_radius == 0) surface_point = skeleton_point;
+  if (hit.offset == 0 && hit.local_radius == 0) q = s;
+  // the depth in the caller's units, for the margin
+  const double depth = std::ldexp(point_distance(ps, s) - point_distance(q, s), -e);
+  skeleton_point = e == 0 ? s : scaled(s, -e);
+  surface_point = e == 0 ? q : scaled(q, -e);
   feature.clear();
   if (cap) {  // a cap: its sphere's index
     feature.push_back(first ? i1 : i2);
@@ -58,8 +72,6 @@ void project_onto_capsule(const Vec3& p, const Vec3& c1, const Vec3& c2, double 
     feature.push_back(i1);
     feature.push_back(i2);
   }
-  const double depth =
-      point_distance(p, skeleton_point) - point_distance(surface_point, skeleton_point);
   inside = !(depth > kInsideMargin);  // also true when the difference is NaN
 }
 
@@ -74,7 +86,16 @@ CapsulePoints project_onto_capsule(const PreparedCapsule& capsule, const Vec3& p
 
 CapsulePoints project_onto_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2,
                                    const Vec3& p) {
-  return project_onto_capsule(prepare_capsule(c1, c2, r1, r2), p);
+  MagnitudeRange range;
+  range.add(p), range.add(c1), range.add(c2), range.add(r1), range.add(r2);
+  const int e = scale_exponent(range, 2);
+  if (e == 0) return project_onto_capsule(prepare_capsule(c1, c2, r1, r2), p);
+  // extreme magnitudes: scaled by 2^e, the points scaled back
+  const CapsulePoints points =
+      project_onto_capsule(prepare_capsule(scaled(c1, e), scaled(c2, e), std::ldexp(r1, e),
+                                           std::ldexp(r2, e)),
+                           scaled(p, e));
+  return {scaled(points.skeleton_point, -e), scaled(points.surface_point, -e)};
 }
 
 }  // namespace hullkit

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "geometry/scale_range.h"
 #include "geometry/triangle.h"
 
 namespace hullkit {
@@ -28,11 +29,11 @@ void edge_candidate(const Vec3& start, const Vec3& end, const Vec3& p, std::int3
   candidate.distance = point_distance(p, candidate.point);
 }
 
-}  // namespace
-
-void nearest_on_triangle(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& p,
-                         std::int32_t iA, std::int32_t iB, std::int32_t iC, Vec3& out,
-                         IndexList<std::int32_t>& feature) {
+// nearest_on_triangle on inputs whose products of four coordinates stay in
+// range.
+void nearest_in_range(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& p,
+                      std::int32_t iA, std::int32_t iB, std::int32_t iC, Vec3& out,
+                      IndexList<std::int32_t>& feature) {
   feature.clear();
   const PreparedTriangle triangle = prepare_triangle(A, B, C);
   const Vec3 q = project_onto_plane(triangle, p);  // foot on the plane
@@ -58,6 +59,24 @@ void nearest_on_triangle(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3
   if (candidates[k].distance > candidates[2].distance) k = 2;
   out = candidates[k].point;
   feature = candidates[k].feature;
+}
+
+}  // namespace
+
+void nearest_on_triangle(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& p,
+                         std::int32_t iA, std::int32_t iB, std::int32_t iC, Vec3& out,
+                         IndexList<std::int32_t>& feature) {
+  MagnitudeRange range;
+  range.add(A), range.add(B), range.add(C), range.add(p);
+  const int e = scale_exponent(range, 4);
+  if (e == 0) {
+    nearest_in_range(A, B, C, p, iA, iB, iC, out, feature);
+    return;
+  }
+  // extreme magnitudes: the call scaled by 2^e, the point scaled back
+  nearest_in_range(scaled(A, e), scaled(B, e), scaled(C, e), scaled(p, e), iA, iB, iC, out,
+                   feature);
+  out = scaled(out, -e);
 }
 
 }  // namespace hullkit

@@ -80,9 +80,9 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
                      BlockValues& v) {
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) {
-    v.x[i] = points[3 * i];
-    v.y[i] = points[3 * i + 1];
-    v.z[i] = points[3 * i + 2];
+    v.x[i] = slab.to_scaled * points[3 * i];  // exact: a power of two, usually 1
+    v.y[i] = slab.to_scaled * points[3 * i + 1];
+    v.z[i] = slab.to_scaled * points[3 * i + 2];
   }
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) {
@@ -110,7 +110,7 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
                                    {v.radius[1][i], v.offset[1][i], v.distance[1][i]},
                                    {v.radius[2][i], v.offset[2][i], v.distance[2][i]}, pair_rule);
     const bool face_answers = v.face_answers[i] != 0;
-    out[i] = face_answers ? v.face[i] : edge;
+    out[i] = slab.from_scaled * (face_answers ? v.face[i] : edge);
     v.single_point[i] = ((!face_answers) & pair_rule) ? 1.0 : 0.0;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "geometry/scale_range.h"
+
 namespace hullkit {
 namespace {
 
@@ -16,12 +18,13 @@ int pair_winner(const SlabGeometry& slab, const Vec3 surface[3], int earlier, in
              : later;
 }
 
-}  // namespace
-
-SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
-                          double r3, const Vec3& f1, const Vec3& f2, const Vec3& f3,
-                          const Vec3& g1, const Vec3& g2, const Vec3& g3) {
+// prepare_slab on inputs whose products of four coordinates stay in range.
+SlabGeometry prepare_in_range(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
+                              double r2, double r3, const Vec3& f1, const Vec3& f2,
+                              const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3) {
   SlabGeometry slab;
+  slab.to_scaled = 1;
+  slab.from_scaled = 1;
   slab.faces[0] = prepare_triangle(f1, f2, f3);
   slab.faces[1] = prepare_triangle(g1, g2, g3);
   slab.centres = prepare_triangle(c1, c2, c3);
@@ -47,8 +50,31 @@ SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double
   return slab;
 }
 
-SlabFeature project_onto_slab(const SlabGeometry& slab, const Vec3& p, Vec3& skeleton_point,
-                              Vec3& surface_point) {
+}  // namespace
+
+SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
+                          double r3, const Vec3& f1, const Vec3& f2, const Vec3& f3,
+                          const Vec3& g1, const Vec3& g2, const Vec3& g3) {
+  MagnitudeRange range;
+  for (const Vec3* x : {&c1, &c2, &c3, &f1, &f2, &f3, &g1, &g2, &g3}) range.add(*x);
+  range.add(r1), range.add(r2), range.add(r3);
+  const int e = scale_exponent(range, 4);
+  if (e == 0) return prepare_in_range(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
+  SlabGeometry slab = prepare_in_range(
+      scaled(c1, e), scaled(c2, e), scaled(c3, e), std::ldexp(r1, e), std::ldexp(r2, e),
+      std::ldexp(r3, e), scaled(f1, e), scaled(f2, e), scaled(f3, e), scaled(g1, e),
+      scaled(g2, e), scaled(g3, e));
+  slab.to_scaled = std::ldexp(1.0, e);
+  slab.from_scaled = std::ldexp(1.0, -e);
+  return slab;
+}
+
+namespace {
+
+// project_onto_slab for a point already multiplied by slab.to_scaled, with
+// results in the same units.
+SlabFeature project_scaled(const SlabGeometry& slab, const Vec3& p, Vec3& skeleton_point,
+                           Vec3& surface_point) {
   const SlabFaceAnswer face = slab_face_rules(slab, p);
   skeleton_point = face.skeleton_point;
   surface_point = face.surface_point;
@@ -100,12 +126,24 @@ SlabFeature project_onto_slab(const SlabGeometry& slab, const Vec3& p, Vec3& ske
   return static_cast<SlabFeature>(static_cast<int>(SlabFeature::edge1) + winner);
 }
 
-double slab_signed_distance(const SlabGeometry& slab, const Vec3& p) {
+}  // namespace
+
+SlabFeature project_onto_slab(const SlabGeometry& slab, const Vec3& p, Vec3& skeleton_point,
+                              Vec3& surface_point) {
+  const SlabFeature feature = project_scaled(slab, slab.to_scaled * p, skeleton_point,
+                                             surface_point);
+  skeleton_point = slab.from_scaled * skeleton_point;
+  surface_point = slab.from_scaled * surface_point;
+  return feature;
+}
+
+double slab_signed_distance(const SlabGeometry& slab, const Vec3& p_in) {
+  const Vec3 p = slab.to_scaled * p_in;
   Vec3 s, t;
-  const SlabFeature feature = project_onto_slab(slab, p, s, t);
+  const SlabFeature feature = project_scaled(slab, p, s, t);
   const double d = point_distance(p, t);
-  if (feature == SlabFeature::far_face) return d;
-  return signed_by_radius(point_distance(p, s), point_distance(t, s), d);
+  if (feature == SlabFeature::far_face) return slab.from_scaled * d;
+  return slab.from_scaled * signed_by_radius(point_distance(p, s), point_distance(t, s), d);
 }
 
 SlabFeature project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,

@@ -29,6 +29,11 @@ struct SlabGeometry {
   bool beyond_if_negative[2];  // p is beyond face i when on its negative side (centres_side 1) …
   bool beyond_if_positive[2];  // … or on its positive side (centres_side −1)
   PreparedCapsule edges[3];    // (c1, c2), (c2, c3), (c1, c3)
+  // Inputs of extreme magnitude are prepared scaled by a power of two
+  // (scale_range.h): query points are multiplied by to_scaled and results by
+  // from_scaled, both exact; 1 when no scaling is needed.
+  double to_scaled;
+  double from_scaled;
 };
 
 SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
@@ -62,7 +67,9 @@ SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double
 //     nearest to p (ties to the lower number). s and t are that edge's
 //     skeleton and surface points.
 // A point on an edge's axis is contained by it at the local radius (the
-// Capsule projection places t at that radius). Degenerate geometry follows
+// Capsule projection places t at that radius). Slabs of extreme magnitude
+// are scaled for the computation (SlabGeometry::to_scaled); query points
+// may lie up to about 1e144 times the Slab's scale away from it. Degenerate geometry follows
 // IEEE arithmetic: collinear centres give a NaN s on the face paths. No heap
 // allocation.
 SlabFeature project_onto_slab(const SlabGeometry& slab, const Vec3& p, Vec3& skeleton_point,
