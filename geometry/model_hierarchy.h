@@ -3,6 +3,7 @@
 // lower bound of a part's signed distance that lets a query skip parts.
 
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <vector>
 
@@ -52,7 +53,12 @@ inline double distance_lower_bound(const Box& box, double max_radius, const Vec3
   const double dx = larger(ax, 0.0), dy = larger(ay, 0.0), dz = larger(az, 0.0);
   const double squared = dx * dx + dy * dy + dz * dz;
   const double inside = larger(larger(larger(ax, ay), az), -max_radius);
-  const double bound = (squared > 0 ? std::sqrt(squared) : inside) - margin;
+  // beyond about 1e154 the squares overflow: the largest axis distance is
+  // still a lower bound
+  const double outside = squared < std::numeric_limits<double>::infinity()
+                             ? std::sqrt(squared)
+                             : larger(larger(dx, dy), dz);
+  const double bound = (squared > 0 ? outside : inside) - margin;
   // the selects may drop a NaN coordinate: keep NaN for a NaN point
   return p.x == p.x && p.y == p.y && p.z == p.z ? bound : p.x + p.y + p.z;
 }

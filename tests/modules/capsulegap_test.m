@@ -29,6 +29,12 @@
 %! d = capsulegap ([0; 0; 0], [4; 0; 0], 2, 0, [4; 0; 0]);
 %! assert (d, 0); assert (1 / d, Inf);
 
+%!test # extreme magnitudes are scaled for the call: no overflow, no subnormal squares
+%! d = capsulegap ([0; 0; 0], [4e200; 0; 0], 2e200, 1e200, [2e200 6e200; 5e200 1e200; 0 0]);
+%! assert (d, [3.3412e200; (sqrt(5) - 1) * 1e200], -5e-5);
+%! assert (capsulegap ([0; 0; 0], [4e-170; 0; 0], 2e-170, 1e-170, [2e-170; 5e-170; 0]), 3.3412e-170, -5e-5);
+%! assert (capsulegap ([0; 0; 0], [4; 0; 0], 2, 1, [2; 1e-160; 0]), -1.5);
+
 %!test # d = 0 gives +0 for every point; scalars may be any real numeric class
 %! assert (capsulegap (zeros (0, 1), zeros (0, 1), 2, 1, zeros (0, 4)), zeros (4, 1));
 %! assert (capsulegap ([0; 0], [3; 0], int32 (1), true, [1.5; 3]), 2, 1e-12);

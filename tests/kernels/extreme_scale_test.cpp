@@ -1,0 +1,176 @@
+// Inputs of extreme magnitude: squares of coordinates near 1e154 overflow
+// and those of 1e-170 underflow, which gave NaN or lost precision. Every
+// kernel scales such a call by a power of two, exactly, so a call scaled by
+// 2^k gives the unscaled result times 2^k bit for bit, and the results of
+// calls in the ordinary range are those of the unscaled arithmetic.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "geometry/capsule_distance.h"
+#include "geometry/capsule_distance_batch.h"
+#include "geometry/capsule_projection.h"
+#include "geometry/nearest_on_triangle.h"
+#include "geometry/slab_distance_batch.h"
+#include "geometry/slab_projection.h"
+#include "slab_fixture.h"
+
+namespace hullkit {
+namespace {
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+Vec3 times_power(const Vec3& v, int k) {
+  return {std::ldexp(v.x, k), std::ldexp(v.y, k), std::ldexp(v.z, k)};
+}
+
+// Far beyond the range that needs no scaling, both ways.
+const int kPowers[] = {-900, -700, -560, 560, 700, 900};
+
+TEST(ExtremeScale, ReportedCases) {
+  const double c1[3] = {0, 0, 0}, c2[3] = {4e200, 0, 0}, p[3] = {2e200, 5e200, 0};
+  EXPECT_NEAR(3.3412e200, capsule_signed_distance(c1, c2, 2e200, 1e200, p, 3), 1e196);
+  const double t2[3] = {4e-170, 0, 0}, tp[3] = {2e-170, 5e-170, 0};
+  EXPECT_NEAR(3.3412e-170, capsule_signed_distance(c1, t2, 2e-170, 1e-170, tp, 3), 1e-174);
+  // A coordinate of 1e-160 beside ones of order 1: its square is subnormal.
+  const double u2[3] = {4, 0, 0}, up[3] = {2, 1e-160, 0};
+  EXPECT_EQ(-1.5, capsule_signed_distance(c1, u2, 2, 1, up, 3));
+  double batch[2];
+  const double points[6] = {2e200, 5e200, 0, 6e200, 1e200, 0};
+  capsule_signed_distances(c1, c2, 2e200, 1e200, points, 3, 2, batch);
+  EXPECT_NEAR(3.3412e200, batch[0], 1e196);
+  EXPECT_NEAR((std::sqrt(5.0) - 1) * 1e200, batch[1], 1e186);
+}
+
+TEST(ExtremeScale, CapsuleDistanceScalesBitForBit) {
+  std::mt19937_64 random(90);
+  std::uniform_real_distribution<double> coordinate(-3, 3), radius(0.1, 1.5);
+  for (std::size_t d : {std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
+    for (int trial = 0; trial < 100; ++trial) {
+      std::vector<double> c1(d), c2(d), points(d * 8);
+      for (std::size_t i = 0; i < d; ++i) c1[i] = coordinate(random), c2[i] = coordinate(random);
+      for (double& x : points) x = coordinate(random);
+      const double r1 = radius(random), r2 = radius(random);
+      std::vector<double> expected(8), got(8);
+      capsule_signed_distances(c1.data(), c2.data(), r1, r2, points.data(), d, 8, expected.data());
+      for (int k : kPowers) {
+        std::vector<double> a(c1), b(c2), q(points);
+        for (double& x : a) x = std::ldexp(x, k);
+        for (double& x : b) x = std::ldexp(x, k);
+        for (double& x : q) x = std::ldexp(x, k);
+        capsule_signed_distances(a.data(), b.data(), std::ldexp(r1, k), std::ldexp(r2, k), q.data(),
+                                 d, 8, got.data());
+        for (int j = 0; j < 8; ++j) {
+          const double single = capsule_signed_distance(a.data(), b.data(), std::ldexp(r1, k),
+                                                        std::ldexp(r2, k), q.data() + d * j, d);
+          EXPECT_TRUE(same_bits(std::ldexp(expected[j], k), single))
+              << "d " << d << ", 2^" << k << ": " << single << " vs " << expected[j];
+          EXPECT_TRUE(same_bits(single, got[j])) << "batch, d " << d << ", 2^" << k;
+        }
+      }
+    }
+  }
+}
+
+TEST(ExtremeScale, CapsuleProjectionScalesBitForBit) {
+  std::mt19937_64 random(91);
+  std::uniform_real_distribution<double> coordinate(-3, 3), radius(0.1, 1.5);
+  auto point = [&] { return Vec3{coordinate(random), coordinate(random), coordinate(random)}; };
+  for (int trial = 0; trial < 300; ++trial) {
+    const Vec3 c1 = point(), c2 = point(), p = point();
+    const double r1 = radius(random), r2 = radius(random);
+    Vec3 s{}, q{};
+    IndexList<std::uint64_t> feature;
+    bool inside = false;
+    project_onto_capsule(p, c1, c2, r1, r2, 1, 2, s, q, feature, inside);
+    const CapsulePoints plain = project_onto_capsule(c1, c2, r1, r2, p);
+    for (int k : kPowers) {
+      Vec3 ks{}, kq{};
+      IndexList<std::uint64_t> k_feature;
+      bool k_inside = !inside;
+      project_onto_capsule(times_power(p, k), times_power(c1, k), times_power(c2, k),
+                           std::ldexp(r1, k), std::ldexp(r2, k), 1, 2, ks, kq, k_feature,
+                           k_inside);
+      EXPECT_TRUE(same_bits(times_power(s, k), ks) && same_bits(times_power(q, k), kq))
+          << "full form, 2^" << k;
+      EXPECT_EQ(feature.size(), k_feature.size());
+      // the margin of one millionth is in the caller's units
+      const double depth = point_distance(p, s) - point_distance(q, s);
+      EXPECT_EQ(!(std::ldexp(depth, k) > -1e-6), k_inside) << "2^" << k;
+      const CapsulePoints k_plain = project_onto_capsule(
+          times_power(c1, k), times_power(c2, k), std::ldexp(r1, k), std::ldexp(r2, k),
+          times_power(p, k));
+      EXPECT_TRUE(same_bits(times_power(plain.skeleton_point, k), k_plain.skeleton_point) &&
+                  same_bits(times_power(plain.surface_point, k), k_plain.surface_point))
+          << "plain form, 2^" << k;
+    }
+  }
+}
+
+TEST(ExtremeScale, NearestOnTriangleScalesBitForBit) {
+  std::mt19937_64 random(92);
+  std::uniform_real_distribution<double> coordinate(-2, 2);
+  auto point = [&] { return Vec3{coordinate(random), coordinate(random), coordinate(random)}; };
+  for (int trial = 0; trial < 1000; ++trial) {
+    const Vec3 a = point(), b = point(), c = point(), p = 1.5 * point();
+    Vec3 out{};
+    IndexList<std::int32_t> feature;
+    nearest_on_triangle(a, b, c, p, 0, 1, 2, out, feature);
+    // The triangle test multiplies four coordinates: the scale matters from
+    // about 1e72 on.
+    for (int k : {-600, -300, 300, 600}) {
+      Vec3 k_out{};
+      IndexList<std::int32_t> k_feature;
+      nearest_on_triangle(times_power(a, k), times_power(b, k), times_power(c, k),
+                          times_power(p, k), 0, 1, 2, k_out, k_feature);
+      EXPECT_TRUE(same_bits(times_power(out, k), k_out)) << "trial " << trial << ", 2^" << k;
+      EXPECT_EQ(feature.size(), k_feature.size()) << "trial " << trial << ", 2^" << k;
+    }
+  }
+}
+
+TEST(ExtremeScale, SlabScalesBitForBit) {
+  std::mt19937_64 random(93);
+  std::uniform_real_distribution<double> coordinate(-2, 2), radius(0.1, 1.2);
+  int slabs = 0;
+  while (slabs < 100) {
+    fixture::Slab k;
+    for (Vec3& c : k.c) c = {coordinate(random), coordinate(random), coordinate(random)};
+    for (double& r : k.r) r = radius(random);
+    Vec3 n[2];
+    if (!fixture::tangent_normals(k.c, k.r, n)) continue;
+    k = fixture::slab_with_normals(k.c, k.r, n);
+    ++slabs;
+    std::vector<double> points(3 * 40);
+    for (double& x : points) x = 1.5 * coordinate(random);
+    std::vector<double> expected(40), got(40);
+    slab_signed_distances(fixture::prepare(k), points.data(), 40, expected.data());
+    for (int power : {-600, -300, 300, 600}) {
+      fixture::Slab scaled = k;
+      for (int i = 0; i < 3; ++i) {
+        scaled.c[i] = times_power(k.c[i], power);
+        scaled.f[i] = times_power(k.f[i], power);
+        scaled.g[i] = times_power(k.g[i], power);
+        scaled.r[i] = std::ldexp(k.r[i], power);
+      }
+      std::vector<double> q(points);
+      for (double& x : q) x = std::ldexp(x, power);
+      const SlabGeometry slab = fixture::prepare(scaled);
+      slab_signed_distances(slab, q.data(), 40, got.data());
+      for (int j = 0; j < 40; ++j) {
+        const Vec3 p{q[3 * j], q[3 * j + 1], q[3 * j + 2]};
+        EXPECT_TRUE(same_bits(std::ldexp(expected[j], power), got[j]))
+            << "slab " << slabs << ", 2^" << power << ": " << got[j] << " vs " << expected[j];
+        EXPECT_TRUE(same_bits(got[j], slab_signed_distance(slab, p))) << "single point";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hullkit
