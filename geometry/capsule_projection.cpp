@@ -11,6 +11,26 @@ namespace {
 // double nearest to −1e-6.
 constexpr double kInsideMargin = -1e-6;
 
+// Below this fraction of the call's largest magnitude, |p − s| is too small
+// for the direction (p − s)/|p − s|: the rounding of the foot on the axis
+// (a unit in the last place of the coordinates) tilts it.
+constexpr double kNearAxis = 0x1p-26;
+
+// The side's surface point for p close to the axis: s plus ρ along the
+// side's normal, (k·r̂ + δ·û)/L, with û the axis direction and r̂ the unit
+// direction from the axis to p, p − f without its component along the axis
+// (which the foot's rounding puts there). The same point as s + ρ·(p − s)/
+// |p − s| in exact arithmetic, on the surface to rounding.
+Vec3 side_point_near_axis(const PreparedCapsule& c, const Vec3& p, const Vec3& s, double rho) {
+  const Vec3 axis = c.u / c.length;
+  const double t = dot(p - c.c1, c.u) / c.uu;
+  const Vec3 g = p - (t * c.u + c.c1);
+  const Vec3 across = g - dot(g, axis) * axis;
+  const Vec3 radial = across / length(across);
+  const Vec3 normal = (c.k / c.length) * radial + (c.delta / c.length) * axis;
+  return s + rho * normal;
+}
+
 }  // namespace
 
 Vec3 normal_to_axis(const Vec3& u) {
@@ -61,6 +81,9 @@ void project_onto_capsule(const Vec3& p, const Vec3& c1, const Vec3& c2, double 
   Vec3 s = hit.skeleton_point, q = hit.surface_point;
   // At the centre of a sphere of radius 0 the point is on the surface.
   if (hit.offset == 0 && hit.local_radius == 0) q = s;
+  if (!cap && hit.offset > 0 && hit.offset < kNearAxis * std::ldexp(range.largest, e)) {
+    q = side_point_near_axis(capsule, ps, s, hit.local_radius);
+  }
   // the depth in the caller's units, for the margin
   const double depth = std::ldexp(point_distance(ps, s) - point_distance(q, s), -e);
   skeleton_point = e == 0 ? s : scaled(s, -e);

@@ -1,6 +1,7 @@
 // Projection onto a Capsule, full and plain forms.
 
 #include "geometry/capsule_projection.h"
+#include "geometry/capsule_distance.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,34 @@ TEST(CapsuleProjectionFull, CentreOfAZeroRadiusSphereIsOnTheSurface) {
   EXPECT_TRUE(s == (Vec3{4, 0, 0}));
   EXPECT_TRUE(q == (Vec3{4, 0, 0}));
   EXPECT_FALSE(inside);
+}
+
+// Within about 1e-10 of the size from the axis the direction (p − s)/|p − s|
+// is tilted by the rounding of the foot, and q landed up to 1.1e-4 inside
+// the surface; q is now put at the local radius along the side's normal.
+TEST(CapsuleProjectionFull, NearTheAxisTheSurfacePointIsOnTheSurface) {
+  struct Row {
+    Vec3 c1, c2;
+    double r1, r2;
+  } rows[] = {{{0.1, 0.2, 0.3}, {1.3, -0.4, 1.1}, 1.25, 1.25},
+              {{0.1, 0.2, 0.3}, {1.3, -0.4, 1.1}, 1.25, 0.75}};
+  for (const Row& row : rows) {
+    const Vec3 u = row.c2 - row.c1;
+    const Vec3 w = cross(u, {0, 0, 1}) / length(cross(u, {0, 0, 1}));
+    for (double h : {1e-14, 1e-12, 1e-10, 1e-9}) {
+      const Vec3 p = row.c1 + 0.4 * u + h * w;
+      Vec3 s{}, q{};
+      IndexList<std::uint64_t> feature;
+      bool inside = false;
+      project_onto_capsule(p, row.c1, row.c2, row.r1, row.r2, 7, 9, s, q, feature, inside);
+      // q lies on the surface: its signed distance to the Capsule is 0
+      const double c1a[3] = {row.c1.x, row.c1.y, row.c1.z}, c2a[3] = {row.c2.x, row.c2.y, row.c2.z};
+      const double qa[3] = {q.x, q.y, q.z};
+      EXPECT_NEAR(0, capsule_signed_distance(c1a, c2a, row.r1, row.r2, qa, 3), 1e-12) << "h " << h;
+      EXPECT_TRUE(inside) << "h " << h;
+      EXPECT_EQ(2u, feature.size());
+    }
+  }
 }
 
 }  // namespace

@@ -31,6 +31,12 @@
 %! [k, q, s, in] = capsulesnap ([4; 0; 0], c1, c2, 2, 0, 7, 9);
 %! assert (q, [4; 0; 0]); assert (s, [4; 0; 0]); assert (in, 0);
 
+%!test # 1e-14 from the axis: the surface point on the surface, not 1.1e-4 inside
+%! a = [0.1; 0.2; 0.3]; b = [1.3; -0.4; 1.1]; u = b - a; w = cross (u, [0; 0; 1]); w = w / norm (w);
+%! [k, q] = capsulesnap (a + 0.4 * u + 1e-14 * w, a, b, 1.25, 1.25, 7, 9);
+%! assert (k, [7; 9]);
+%! assert (capsulegap (a, b, 1.25, 1.25, q), 0, 1e-12);
+
 %!test # index conversions
 %! cases = {7.9, 7; -0.5, 0; -1, 2^64; 2^64, 2^63; 1e300, 2^63; Inf, 2^63; NaN, 2^63; 2^53, 2^53};
 %! for j = 1:rows (cases)
