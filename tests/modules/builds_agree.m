@@ -52,6 +52,7 @@ end
 function [results, help_texts] = run_table (folder, extension, names, calls)
   % Every call of the table through the modules of FOLDER, after checking
   % that Octave takes each module from FOLDER's file with EXTENSION.
+  folder = canonicalize_file_name (folder);
   addpath (folder);
   unwind_protect
     for m = 1:numel (names)
@@ -107,7 +108,8 @@ function calls = table_of_calls ()
   % argument list cut short and lengthened, and every argument in turn
   % replaced by each value of a set of wrong classes and shapes, and of
   % values the modules take but the builds read by different routes
-  % (ranges, diagonal matrices, integer and logical scalars, longer arrays).
+  % (ranges, diagonal and permutation matrices, integer and logical
+  % scalars, longer arrays, a classdef object).
   p = [2; 5; 0]; c1 = [0; 0; 0]; c2 = [4; 0; 0];
   a = [0; 0; 0]; b = [4; 0; 0]; c = [0; 3; 1];
   [centres, radii, f, g] = sample_slab ();
@@ -149,7 +151,9 @@ function calls = table_of_calls ()
                   struct("x", p), @sin, [], zeros(3, 0), zeros(0, 3), zeros(3, 1, 2), ...
                   1:3, (1:4).', eye(3), true, int64(2^62 + 1), uint8(200), single(2.5), ...
                   NaN, -0, 2^31, -2^31 - 1, 1e300, sparse(1), 1i, zeros(1, 0), [1 2], ...
-                  rand(2, 2, 2), "", cell(0, 1), p.', [p; 1]};
+                  rand(2, 2, 2), "", cell(0, 1), p.', [p; 1], ...
+                  eye(3)(:, [2 3 1]), 1:0, (3:-1:1).', complex(p, 0), sparse(p > 1), ...
+                  containers.Map(), int16(zeros(3, 1, 2)), single(NaN), {}};
 
   calls = {};
   for t = 1:rows (templates)
