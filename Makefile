@@ -53,7 +53,8 @@ test-kernel-fuzz:
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS) -L fuzz
 
 # The long runs: the tests labelled "long" (images of gigabytes), 10^6
-# random module calls in the plain build and 10^5 under the sanitizers
+# random module calls in the plain build and 10^5 under the sanitizers, each
+# through the oct-files (mex/) and through the MEX files (mex-only/)
 # (FUZZ_SEED picks the first batch's seed), and every kernel fuzzer for
 # FUZZ_SECONDS.
 FUZZ_CALLS ?= 1000000
@@ -63,10 +64,15 @@ fuzz:
 	@tools/ensure_packages.sh fuzz test
 	$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD) --output-on-failure -L long
-	tests/fuzz/run_module_fuzz.sh $(BUILD)/mex $(BUILD)/fuzz-long $(FUZZ_CALLS) $(JOBS) $(FUZZ_SEED)
+	for kind in mex mex-only; do \
+	  tests/fuzz/run_module_fuzz.sh $(BUILD)/$$kind $(BUILD)/fuzz-long-$$kind $(FUZZ_CALLS) $(JOBS) \
+	    $(FUZZ_SEED) || exit 1; \
+	done
 	$(MAKE) --no-print-directory test-asan
-	$(SANITIZER_ENV) tests/fuzz/run_module_fuzz.sh $(ASAN_BUILD)/mex $(ASAN_BUILD)/fuzz-long \
-	  $$(( $(FUZZ_CALLS) / 10 )) $(JOBS) $(FUZZ_SEED)
+	for kind in mex mex-only; do \
+	  $(SANITIZER_ENV) tests/fuzz/run_module_fuzz.sh $(ASAN_BUILD)/$$kind $(ASAN_BUILD)/fuzz-long-$$kind \
+	    $$(( $(FUZZ_CALLS) / 10 )) $(JOBS) $(FUZZ_SEED) || exit 1; \
+	done
 	$(MAKE) --no-print-directory test-kernel-fuzz KERNEL_FUZZ_SECONDS=$(FUZZ_SECONDS)
 
 demo:
