@@ -10,6 +10,7 @@ function out_of_memory (module_dir)
   image(1) = 1;
   image_bytes = numel (image) * 8;
   base = vm_bytes ();
+  base_usable = usable_bytes ();
   % Half an output: even the first output cannot be had. One and a half
   % outputs: the first can, the second (asked for with two outputs) cannot.
   for room = [0.5 1.5]
@@ -30,13 +31,28 @@ function out_of_memory (module_dir)
               "out of memory reported as %s", err.identifier);
     end
     % What the failed call had allocated has been released.
-    assert (vm_bytes () < base + 0.25 * image_bytes, "%.0f MB left allocated", ...
-            (vm_bytes () - base) / 2^20);
+    assert (usable_bytes () < base_usable + 0.25 * image_bytes, "%.0f MB left allocated", ...
+            (usable_bytes () - base_usable) / 2^20);
   end
   [distance, nearest] = envelopescan ([0 1; 0 0]);
   assert (distance, [1 0; sqrt(2) 1], 1e-15);
   assert (nearest, [2 2; 2 2]);
   printf ("out of memory test done\n");
+end
+
+% The address space of every mapping this process can use. Unlike VmSize it
+% leaves out reserved, inaccessible regions (---p), such as the 64 MiB glibc
+% reserves for a malloc arena when another of Octave's threads first
+% allocates: that happens at no fixed time and holds no memory.
+function b = usable_bytes ()
+  ranges = regexp (fileread ("/proc/self/maps"), '^([0-9a-f]+)-([0-9a-f]+) (\S+)', ...
+                   "tokens", "lineanchors");
+  b = 0;
+  for j = 1:numel (ranges)
+    if (! strcmp (ranges{j}{3}, "---p"))
+      b += hex2dec (ranges{j}{2}) - hex2dec (ranges{j}{1});
+    end
+  end
 end
 
 function b = vm_bytes ()
