@@ -124,21 +124,34 @@ in_root() {
     /bin/bash -c "$1" </dev/null
 }
 
+# logged LOG COMMAND...: runs it, its output shown, kept in LOG and, each
+# line led by the second it came, in LOG.times.
 logged() {
-  local log="$1"
+  local log="$1" line
   shift
-  "$@" 2>&1 | tee "$log"
+  "$@" 2>&1 | while IFS= read -r line; do
+    printf '%s\n' "$line"
+    printf '%(%s)T %s\n' -1 "$line" >>"$log.times"
+  done | tee "$log"
 }
 
 timings=()
 # phase NAME COMMAND...: runs it, its output also in $work/NAME.log (spaces
-# as _), and notes how long it took.
+# as _), and notes how long it took; for make, also how much of that went
+# on installing packages (up to the first configuring step after them).
 phase() {
-  local name="$1" start=$SECONDS status=0
+  local name="$1" start=$SECONDS began status=0 log
   shift
   say "$name"
-  run logged "$work/${name// /_}.log" "$@" || status=$?
+  log="$work/${name// /_}.log"
+  printf -v began '%(%s)T' -1
+  run logged "$log" "$@" || status=$?
   timings+=("$(printf '%-34s %5d s' "$name" $((SECONDS - start)))")
+  if grep -q '^installing: ' "$log" && grep -q '^cmake -S ' "$log"; then
+    local configured
+    configured="$(awk '$2 == "cmake" && $3 == "-S" {print $1; exit}' "$log.times")"
+    timings+=("$(printf '  of which package installs %12d s' $((configured - began)))")
+  fi
   if [ "$status" -ne 0 ]; then
     print_timings
     fail "$name (exit $status)"
