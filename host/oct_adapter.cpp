@@ -115,6 +115,9 @@ class OctCall final : public HostCall {
     return interrupted_;
   }
 
+  // True once interrupt_pending() has taken Octave's interrupt.
+  bool interrupted() const { return interrupted_; }
+
   // The outputs made, as Octave values: taken over, not copied.
   octave_value_list results() const {
     octave_value_list list(made_);
@@ -149,6 +152,11 @@ octave_value_list run_oct_module(const char* module, ModuleBody body,
   {
     OctCall call(args, nargout);
     outcome = run_body(module, call, body, id, message);
+    // An interrupt the body saw but finished anyway is still the user's:
+    // Octave's own interrupt ends the call all the same.
+    if (outcome == BodyOutcome::kReturned && call.interrupted()) {
+      outcome = BodyOutcome::kInterrupted;
+    }
     if (outcome == BodyOutcome::kReturned) results = call.results();
   }
   if (outcome == BodyOutcome::kInterrupted) throw octave::interrupt_exception();
