@@ -1,0 +1,166 @@
+#include "host/parallel_for.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace hullkit::host {
+
+namespace {
+
+constexpr int kMostThreads = 1024;
+
+// How often the calling thread asks for an interrupt while it waits.
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+
+int affinity_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  // a mask wider than cpu_set_t, or no answer: what the library knows
+  const unsigned known = std::thread::hardware_concurrency();
+  return known > 0 ? static_cast<int>(std::min<unsigned>(known, kMostThreads)) : 1;
+}
+
+// HULLKIT_NUM_THREADS as a whole number from 1 to kMostThreads, or 0.
+int requested_threads() {
+  const char* text = std::getenv("HULLKIT_NUM_THREADS");
+  if (text == nullptr || *text == '\0') return 0;
+  long value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    value = value * 10 + (*c - '0');
+    if (value > kMostThreads) return 0;
+  }
+  return static_cast<int>(value);
+}
+
+// What the threads of one call share.
+struct Loop {
+  Loop(std::int64_t count_, std::int64_t chunk_,
+       const std::function<void(int, std::int64_t, std::int64_t)>& body_)
+      : count(count_), chunk(chunk_), chunks((count_ - 1) / chunk_ + 1), body(body_) {}
+
+  const std::int64_t count, chunk, chunks;
+  const std::function<void(int, std::int64_t, std::int64_t)>& body;
+  std::atomic<std::int64_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable finished;
+  int running = 0;                // workers not yet done, under mutex
+  std::exception_ptr failure;     // the first exception, under mutex
+
+  // Runs chunks until there are none left or stop is set. Calls
+  // between_chunks() (the calling thread's interrupt query) before each.
+  template <class Between>
+  void run_chunks(int worker, Between&& between_chunks) {
+    try {
+      while (!stop.load(std::memory_order_relaxed)) {
+        between_chunks();
+        if (stop.load(std::memory_order_relaxed)) return;
+        const std::int64_t k = next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= chunks) return;
+        const std::int64_t begin = k * chunk;
+        body(worker, begin, std::min(count, begin + chunk));
+      }
+    } catch (...) {
+      fail(std::current_exception());
+    }
+  }
+
+  void fail(std::exception_ptr exception) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!failure) failure = exception;
+    stop.store(true, std::memory_order_relaxed);
+  }
+};
+
+}  // namespace
+
+int thread_count() {
+  const int requested = requested_threads();
+  return requested > 0 ? requested : affinity_cpus();
+}
+
+int threads_for(std::int64_t count, std::int64_t chunk) {
+  if (count <= 0 || chunk <= 0) return 1;
+  const std::int64_t chunks = (count - 1) / chunk + 1;
+  return static_cast<int>(std::min<std::int64_t>(thread_count(), chunks));
+}
+
+void parallel_for(int threads, std::int64_t count, std::int64_t chunk,
+                  const std::function<bool()>& interrupt_pending,
+                  const std::function<void(int, std::int64_t, std::int64_t)>& body) {
+  if (count <= 0) return;
+  Loop loop(count, chunk, body);
+  const int workers = static_cast<int>(std::min<std::int64_t>(std::max(threads, 1), loop.chunks)) - 1;
+  bool interrupted = false;
+  auto poll = [&] {
+    if (!interrupted && interrupt_pending && interrupt_pending()) {
+      interrupted = true;
+      loop.stop.store(true, std::memory_order_relaxed);
+    }
+  };
+
+  std::vector<std::thread> started;
+  try {
+    started.reserve(static_cast<std::size_t>(workers));
+    for (int w = 1; w <= workers; ++w) {
+      {
+        std::lock_guard<std::mutex> lock(loop.mutex);
+        ++loop.running;
+      }
+      try {
+        started.emplace_back([&loop, w] {
+          loop.run_chunks(w, [] {});
+          std::lock_guard<std::mutex> lock(loop.mutex);
+          if (--loop.running == 0) loop.finished.notify_one();
+        });
+      } catch (...) {
+        // no thread this time: the others share its chunks
+        std::lock_guard<std::mutex> lock(loop.mutex);
+        --loop.running;
+        break;
+      }
+    }
+  } catch (...) {
+    // reserve failed: the calling thread runs the loop with what started
+  }
+
+  loop.run_chunks(0, [&] {
+    try {
+      poll();
+    } catch (...) {
+      loop.fail(std::current_exception());
+    }
+  });
+  // Wait for the workers, still answering interrupts.
+  {
+    std::unique_lock<std::mutex> lock(loop.mutex);
+    while (loop.running > 0) {
+      if (loop.finished.wait_for(lock, kPollInterval, [&] { return loop.running == 0; })) break;
+      lock.unlock();
+      try {
+        poll();
+      } catch (...) {
+        loop.fail(std::current_exception());
+      }
+      lock.lock();
+    }
+  }
+  for (std::thread& t : started) t.join();
+  if (loop.failure) std::rethrow_exception(loop.failure);
+  if (interrupted) throw Interrupted();
+}
+
+}  // namespace hullkit::host

@@ -1,0 +1,62 @@
+#pragma once
+// A loop over independent ranges, run on several threads.
+//
+// The items [0, count) are cut into chunks of `chunk` items: [0, chunk),
+// [chunk, 2 chunk), ... The cut depends on count and chunk alone, never on
+// the number of threads, so a body whose chunks are independent of each
+// other (each writes only its own part of the outputs) gives the same bits
+// on any number of threads.
+//
+// Threads: the calling thread and up to T - 1 workers, std::threads started
+// by the call and joined before it returns (no pool: nothing outlives the
+// call, and a process that forks afterwards finds no threads to inherit).
+// T is thread_count(): HULLKIT_NUM_THREADS read at each call, else the
+// CPUs the process may run on; never more than the number of chunks, so a
+// call of one chunk runs on the calling thread alone. The caller picks the
+// chunk so that one chunk is worth starting a thread for.
+//
+// Workers run the body only; they never call the host. The calling thread
+// runs chunks too and asks interrupt_pending() between them, and every few
+// milliseconds while it waits for the workers: it is the only caller of the
+// query. When the query answers true, or the body throws in any thread
+// (std::bad_alloc included), every thread stops after its current chunk,
+// all are joined, and then, on the calling thread, the body's first
+// exception is rethrown, or Interrupted is thrown (a query that throws is
+// treated as a body that throws). So an exception barrier around the call
+// sees the failure as if the body had run on the calling thread, after
+// every worker has stopped.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+namespace hullkit::host {
+
+// Thrown by parallel_for on the calling thread when interrupt_pending()
+// said so, once every worker has stopped.
+class Interrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "interrupted"; }
+};
+
+// The number of threads a loop would use before the chunk count limits it:
+// HULLKIT_NUM_THREADS when it is a whole number from 1 to 1024 (read now,
+// at each call), otherwise the number of CPUs in the process's affinity
+// mask (at least 1).
+int thread_count();
+
+// Threads a loop of `count` items in chunks of `chunk` uses: thread_count()
+// and at most one per chunk; 1 for an empty loop.
+int threads_for(std::int64_t count, std::int64_t chunk);
+
+// Calls body(worker, begin, end) for every chunk [begin, end) of [0, count),
+// on `threads` threads (1 <= threads, at most threads_for(count, chunk)
+// used), worker in [0, threads) naming the thread that runs the chunk (for
+// scratch kept per thread). chunk >= 1. See above for interrupts and
+// exceptions. If a worker cannot be started, the threads already running
+// share its chunks.
+void parallel_for(int threads, std::int64_t count, std::int64_t chunk,
+                  const std::function<bool()>& interrupt_pending,
+                  const std::function<void(int, std::int64_t, std::int64_t)>& body);
+
+}  // namespace hullkit::host
