@@ -40,7 +40,7 @@ test-asan:
 	  -DHULLKIT_WERROR=ON -DHULLKIT_BUILD_BENCH=OFF -DHULLKIT_TARGET_CLONES=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) \
-	  -LE "leak|oom|parallel|long" -E "^package\."
+	  -LE "leak|oom|parallel|interrupt|long" -E "^package\."
 
 # libFuzzer harnesses of the kernels (clang), HULLKIT_FUZZ_SECONDS each.
 FUZZ_BUILD ?= build-fuzz

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -160,7 +161,7 @@ void parallel_for(int threads, std::int64_t count, std::int64_t chunk,
   }
   for (std::thread& t : started) t.join();
   if (loop.failure) std::rethrow_exception(loop.failure);
-  if (interrupted) throw Interrupted();
+  if (interrupted) throw Interrupted{};
 }
 
 }  // namespace hullkit::host

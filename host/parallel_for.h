@@ -21,23 +21,17 @@
 // query. When the query answers true, or the body throws in any thread
 // (std::bad_alloc included), every thread stops after its current chunk,
 // all are joined, and then, on the calling thread, the body's first
-// exception is rethrown, or Interrupted is thrown (a query that throws is
+// exception is rethrown, or host::Interrupted is thrown (a query that throws is
 // treated as a body that throws). So an exception barrier around the call
 // sees the failure as if the body had run on the calling thread, after
 // every worker has stopped.
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 
-namespace hullkit::host {
+#include "host/host_error.h"  // Interrupted
 
-// Thrown by parallel_for on the calling thread when interrupt_pending()
-// said so, once every worker has stopped.
-class Interrupted : public std::exception {
- public:
-  const char* what() const noexcept override { return "interrupted"; }
-};
+namespace hullkit::host {
 
 // The number of threads a loop would use before the chunk count limits it:
 // HULLKIT_NUM_THREADS when it is a whole number from 1 to 1024 (read now,

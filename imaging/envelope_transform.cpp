@@ -352,6 +352,7 @@ void init_workspace(TransformWorkspace& workspace, std::int64_t rows, std::int64
 void envelope_column_pass(const double* image, std::int64_t rows, double threshold,
                           std::int64_t first_column, std::int64_t last_column, double* distance,
                           double* nearest_index) {
+  if (rows <= 0) return;
   if (nearest_index != nullptr) {
     column_pass<true>(image, rows, threshold, first_column, last_column, distance, nearest_index);
   } else {

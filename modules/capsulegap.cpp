@@ -4,10 +4,13 @@
 // the d-dimensional spheres (c1, r1) and (c2, r2): an N × 1 column, negative
 // inside. d is the row count of c1.
 
+#include <algorithm>
 #include <cstddef>
 
 #include "geometry/capsule_distance_batch.h"
 #include "host/module_entry.h"
+#include "host/fresh_pages.h"
+#include "host/parallel_call.h"
 
 using namespace hullkit;
 
@@ -27,8 +30,16 @@ void capsulegap_body(host::GatewayCall& call) {
       ", as many as argument 1 (centre c1) has; pass the centres as d x 1 columns");
   const std::size_t n = call.columns(5);
 
+  // Chunks of about 12288 coordinates (4096 points in 3-D, some 70 us of
+  // work): two threads first beat one at 2048 points in 3-D
+  // (bench/parallel_threshold_bench), so a call below 8192 points stays on
+  // the calling thread.
+  const std::size_t chunk = std::max<std::size_t>(1, 12288 / std::max<std::size_t>(d, 1));
   double* distances = call.make_column(1, n);
-  capsule_signed_distances(c1, c2, r1, r2, points, d, n, distances);
+  host::prefer_large_pages(distances, n);
+  host::parallel_over(call, n, chunk, [&](int, std::size_t begin, std::size_t end) {
+    capsule_signed_distances(c1, c2, r1, r2, points + d * begin, d, end - begin, distances + begin);
+  });
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "geometry/slab_distance_batch.h"
 #include "geometry/slab_projection.h"
 #include "host/module_entry.h"
+#include "host/fresh_pages.h"
+#include "host/parallel_call.h"
 #include "host/points.h"
 
 using namespace hullkit;
@@ -35,8 +37,15 @@ void slabgap_body(host::GatewayCall& call) {
   const std::size_t n = call.columns(13);
 
   const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
+  // Chunks of 2048 points (some 130 us of work): two threads first beat
+  // one at 1024 points (bench/parallel_threshold_bench), so a call below
+  // 4096 points stays on the calling thread.
+  constexpr std::size_t kChunk = 2048;
   double* distances = call.make_column(1, n);
-  slab_signed_distances(slab, points, n, distances);
+  host::prefer_large_pages(distances, n);
+  host::parallel_over(call, n, kChunk, [&](int, std::size_t begin, std::size_t end) {
+    slab_signed_distances(slab, points + 3 * begin, end - begin, distances + begin);
+  });
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ function varargout = capsulesnap(varargin)
 %     capsulesnap:internal        an unexpected failure inside the module
 %     hullkit:notBuilt            the compiled module is not on the path
 %
+%   Runs on the calling thread (HULLKIT_NUM_THREADS does not apply).
+%
 %   See also CAPSULEGAP, SLABGAP, FACETSNAP, HULLKIT.
 error('hullkit:notBuilt', ...
       ['capsulesnap: the compiled module capsulesnap.%s is not built or not on ' ...

@@ -43,6 +43,8 @@ function varargout = facetsnap(varargin)
 %     facetsnap:internal         an unexpected failure inside the module
 %     hullkit:notBuilt           the compiled module is not on the path
 %
+%   Runs on the calling thread (HULLKIT_NUM_THREADS does not apply).
+%
 %   See also SLABGAP, CAPSULESNAP, HULLKIT.
 error('hullkit:notBuilt', ...
       ['facetsnap: the compiled module facetsnap.%s is not built or not on ' ...

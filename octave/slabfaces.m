@@ -34,6 +34,8 @@ function varargout = slabfaces(varargin)
 %                 G(:, 1), G(:, 2), G(:, 3), [1; 1; 3])
 %     % d = 2
 %
+%   Runs on the calling thread (HULLKIT_NUM_THREADS does not apply).
+%
 %   See also SLABGAP, CAPSULEGAP, HULLKIT.
 error('hullkit:notBuilt', ...
       ['slabfaces: the compiled module slabfaces.%s is not built or not on ' ...

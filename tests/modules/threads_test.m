@@ -1,0 +1,91 @@
+## The modules that split their work across threads give the same bits for
+## every thread count: HULLKIT_NUM_THREADS = 1, 2, 3, 7 and unset (every CPU
+## of the process), on odd and tiny sizes and on sizes of many chunks.
+
+%!function same_bits_for_every_count (what, f)
+%!  ## f returns its outputs in a cell; each is compared bit for bit
+%!  ## (signed zeros and NaN payloads included) with one thread's.
+%!  old = getenv ("HULLKIT_NUM_THREADS");
+%!  unwind_protect
+%!    setenv ("HULLKIT_NUM_THREADS", "1");
+%!    want = f ();
+%!    for count = {"2", "3", "7", ""}
+%!      if (isempty (count{1}))
+%!        unsetenv ("HULLKIT_NUM_THREADS");
+%!      else
+%!        setenv ("HULLKIT_NUM_THREADS", count{1});
+%!      endif
+%!      got = f ();
+%!      for k = 1:numel (want)
+%!        same = isequal (size (got{k}), size (want{k})) ...
+%!               && isequal (typecast (got{k}(:), "uint64"), typecast (want{k}(:), "uint64"));
+%!        if (! same)
+%!          error ("threads_test:differ", "%s, output %d: %s threads differ from one", what, k, ...
+%!                 ifelse_text (count{1}));
+%!        endif
+%!      endfor
+%!    endfor
+%!  unwind_protect_cleanup
+%!    if (isempty (old)), unsetenv ("HULLKIT_NUM_THREADS"); else, setenv ("HULLKIT_NUM_THREADS", old); endif
+%!  end_unwind_protect
+%!endfunction
+
+%!function t = ifelse_text (count)
+%!  if (isempty (count)), t = "all"; else, t = count; endif
+%!endfunction
+
+%!function P = points_with_edges (d, n)
+%!  ## random points with a few on the axis, at a centre, NaN and Inf, and
+%!  ## of extreme magnitudes (a result must not depend on the other points
+%!  ## of its chunk, such as a scale chosen from them)
+%!  P = 6 * rand (d, n) - 3;
+%!  if (n >= 8)
+%!    P(:, 1) = 0; P(:, 2) = NaN; P(1, 3) = Inf; P(:, 4) = [2; zeros(d - 1, 1)];
+%!    P(:, 5) = 1e200 * P(:, 5); P(:, 6) = 1e-200 * P(:, 6);
+%!    P(:, end) = -0;
+%!  endif
+%!endfunction
+
+%!test # capsulegap: tiny, odd and many-chunk point counts, in 2, 3 and 5 dimensions
+%! rand ("seed", 21);
+%! for d = [2 3 5]
+%!   c1 = zeros (d, 1); c2 = [4; 1; zeros(d - 2, 1)];
+%!   for n = [0 1 2 3 7 4095 4096 4097 12289 100003]
+%!     P = points_with_edges (d, n);
+%!     same_bits_for_every_count (sprintf ("capsulegap d=%d n=%d", d, n), ...
+%!                                @() {capsulegap(c1, c2, 2, 1, P)});
+%!   endfor
+%! endfor
+
+%!function [centres, radii, f, g] = sample_slab_for_threads ()
+%!  ## three spheres and their two tangent triangles
+%!  centres = [0 0 0; 4 0 0; 1 3 0]'; radii = [1.5 1 0.75];
+%!  a = centres(:, 2) - centres(:, 1); b = centres(:, 3) - centres(:, 1);
+%!  xy = [a'; b'] \ [radii(1) - radii(2); radii(1) - radii(3)];
+%!  m = cross (a, b); m = m / norm (m);
+%!  f = centres + (xy + sqrt (1 - xy' * xy) * m) * radii;
+%!  g = centres + (xy - sqrt (1 - xy' * xy) * m) * radii;
+%!endfunction
+
+%!test # slabgap: tiny, odd and many-chunk point counts
+%! rand ("seed", 22);
+%! [c, r, tf, tg] = sample_slab_for_threads ();
+%! for n = [0 1 2 3 7 2047 2048 2049 8191 100003]
+%!   P = points_with_edges (3, n);
+%!   same_bits_for_every_count (sprintf ("slabgap n=%d", n), ...
+%!     @() {slabgap(c(:, 1), c(:, 2), c(:, 3), r(1), r(2), r(3), tf(:, 1), tf(:, 2), tf(:, 3), ...
+%!                  tg(:, 1), tg(:, 2), tg(:, 3), P)});
+%! endfor
+
+%!test # envelopescan: tiny, single-line, odd and many-chunk images; with and without indices
+%! rand ("seed", 23);
+%! shapes = [0 0; 0 5; 5 0; 1 1; 1 7; 7 1; 3 5; 9 17; 257 301; 2049 77; 77 2049; 1 70001; 70001 1];
+%! for s = shapes'
+%!   for density = [0 0.01 0.5]
+%!     image = double (rand (s(1), s(2)) < density);
+%!     if (numel (image) > 2 && density > 0), image(2) = NaN; endif
+%!     what = sprintf ("envelopescan %dx%d density %g", s(1), s(2), density);
+%!     same_bits_for_every_count (what, @() nthargout (1:2, @envelopescan, image));
+%!     same_bits_for_every_count ([what " (distances only)"], @() {envelopescan(image)});
+%!   endfor
+%! endfor
