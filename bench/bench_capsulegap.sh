@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
-# capsulegap: module vs vectorised Octave vs the kernel alone.
+# capsulegap through both builds on 1 to all threads, against vectorised
+# Octave code, at 10^6 and 10^7 points (bench/batch_bench.m).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-kernel="$(mktemp)"
-trap 'rm -f "$kernel"' EXIT
-"$BUILD_DIR/bench/capsulegap_kernel_bench" > "$kernel"
 octave-cli --no-history --no-gui --norc --quiet --eval \
-  "addpath('$BUILD_DIR/mex'); addpath('$here'); addpath('$here/../tests/oracles'); capsulegap_bench('$kernel')"
+  "addpath('$here'); batch_bench('capsulegap', '$BUILD_DIR/mex', '$BUILD_DIR/mex-only')" 2>/dev/null

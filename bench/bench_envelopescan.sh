@@ -1,66 +1,62 @@
 #!/usr/bin/env bash
-# envelopescan against Octave's bwdist, SciPy's distance_transform_edt
-# (with indices) and single-threaded OpenCV distanceTransform (DIST_L2,
-# DIST_MASK_PRECISE, distances only), each figure in a fresh process, beside
-# two figures of our own: the host floor (envelopescan_floor, which makes
-# and fills the same two outputs without a transform: the host's call, the
-# first touch of fresh memory and the copy Octave makes of every output when
-# the call returns) and the kernel alone (no host, outputs already touched).
-# ns per pixel and peak memory beyond the input and the outputs; peer ratios
-# are the peer's time over ours.
+# envelopescan through the oct-file build and the MEX build, on one thread
+# and on every CPU, against Octave's bwdist, SciPy's distance_transform_edt
+# (with indices) and OpenCV's distanceTransform (DIST_L2, DIST_MASK_PRECISE,
+# float32 distances only) on one thread and on all of them. Each figure in a
+# fresh process; ns per pixel, and the oct build's peak memory beyond its
+# input and outputs. Speed ratios are the peer's time over ours.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${BUILD_DIR:?BUILD_DIR must name the build tree}"
-mex="$build/mex"
+oct="$build/mex" mex="$build/mex-only"
 octave=(octave-cli --no-history --no-gui --norc --quiet)
 python=/usr/bin/python3
+[ -e "$oct/envelopescan.oct" ] || { echo "envelopescan.oct not built in $oct"; exit 1; }
 [ -e "$mex/envelopescan.mex" ] || { echo "envelopescan.mex not built in $mex"; exit 1; }
-[ -e "$build/bench/envelopescan_floor.mex" ] || { echo "envelopescan_floor.mex not built in $build/bench"; exit 1; }
 
-run_octave() {
-  "${octave[@]}" --eval "addpath('$mex'); addpath('$build/bench'); addpath('$here'); envelopescan_bench('$1', $2, $3, $4)" 2>/dev/null \
-    | grep -E "^$1 "
+# ours FOLDER THREADS SIDE DENSITY REPEATS (THREADS empty: every CPU)
+ours() {
+  local folder="$1" threads="$2"
+  shift 2
+  if [ -n "$threads" ]; then export HULLKIT_NUM_THREADS="$threads"; else unset HULLKIT_NUM_THREADS; fi
+  "${octave[@]}" --eval "addpath('$folder'); addpath('$here'); envelopescan_bench('ours', $1, $2, $3)" 2>/dev/null \
+    | grep -E "^ours "
+  unset HULLKIT_NUM_THREADS
 }
 
 # Sanity: our distances against SciPy's and OpenCV's on a small random image.
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-"${octave[@]}" --eval "addpath('$mex'); rand('seed', 7); im = double(rand(61, 47) < 0.05); im(1:5, :) = 0; \
+"${octave[@]}" --eval "addpath('$oct'); rand('seed', 7); im = double(rand(61, 47) < 0.05); im(1:5, :) = 0; \
   save('-ascii', '$tmp/image.txt', 'im'); d = envelopescan(im); save('-ascii', '-double', '$tmp/distance.txt', 'd'); \
   pkg load image; printf('sanity: max |ours - bwdist| = %g (single)\n', max(abs(d(:) - double(bwdist(im > 0.5))(:))));" 2>/dev/null | grep sanity
 "$python" "$here/envelopescan_peers.py" check "$tmp/image.txt" "$tmp/distance.txt"
 
 echo
-echo "| side | density | ours | floor | kernel | bwdist | scipy | opencv | bwdist/ours | scipy/ours | opencv/ours | ours/floor | extra B/px: ours | floor | bwdist | scipy | opencv |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "ns per pixel; ours: [D, IDX] = envelopescan through the oct-file and the MEX build, on 1 thread"
+echo "(HULLKIT_NUM_THREADS=1) and on all ($(nproc) CPUs); bwdist: [D, IDX], one thread; scipy: distances"
+echo "and indices, one thread; opencv: float32 distances only, 1 thread and all. x: peer time / ours"
+echo "(oct build, same thread count; bwdist and scipy against ours on all threads). B/px: peak"
+echo "resident memory of the oct call on all threads beyond its input and outputs."
+echo
+echo "| side | density | oct 1 | oct all | mex 1 | mex all | bwdist | scipy | opencv 1 | opencv all | bwdist x | scipy x | opencv 1 x | opencv all x | B/px |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for side in 512 2048 8192; do
-  repeats=5; [ "$side" -ge 8192 ] && repeats=2
+  repeats=7; [ "$side" -ge 8192 ] && repeats=3
   for density in 0.01 0.5 0; do
-    ours=$(run_octave ours "$side" "$density" "$repeats")
-    fl=$(run_octave floor "$side" "$density" "$repeats")
-    kernel=$("$build/bench/envelopescan_kernel_bench" "$side" "$density" 3)
-    bw=$(run_octave bwdist "$side" "$density" "$repeats")
-    sp=$("$python" "$here/envelopescan_peers.py" scipy "$side" "$density" "$repeats")
-    cv=$("$python" "$here/envelopescan_peers.py" opencv "$side" "$density" "$repeats")
+    o1=$(ours "$oct" 1 "$side" "$density" "$repeats")
+    oa=$(ours "$oct" "" "$side" "$density" "$repeats")
+    m1=$(ours "$mex" 1 "$side" "$density" "$repeats")
+    ma=$(ours "$mex" "" "$side" "$density" "$repeats")
+    bw=$("${octave[@]}" --eval "addpath('$here'); envelopescan_bench('bwdist', $side, $density, $(( repeats > 3 ? 3 : repeats )))" 2>/dev/null | grep -E "^bwdist ")
+    sp=$("$python" "$here/envelopescan_peers.py" scipy "$side" "$density" "$(( repeats > 3 ? 3 : repeats ))")
+    c1=$("$python" "$here/envelopescan_peers.py" opencv1 "$side" "$density" "$repeats")
+    ca=$("$python" "$here/envelopescan_peers.py" opencv "$side" "$density" "$repeats")
     label=$density; [ "$density" = 0 ] && label=single
-    echo "$ours|$fl|$kernel|$bw|$sp|$cv" | awk -F'|' -v side="$side" -v label="$label" '{
-      split($1, o, " "); split($2, f, " "); split($3, k, " "); split($4, b, " "); split($5, s, " "); split($6, c, " ");
-      printf "| %d | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1fx | %.1fx | %.2fx | %.2fx | %.2f | %.2f | %.2f | %.2f | %.2f |\n",
-        side, label, o[4], f[4], k[3], b[4], s[4], c[4], b[4] / o[4], s[4] / o[4], c[4] / o[4], o[4] / f[4],
-        o[5], f[5], b[5], s[5], c[5] }'
-  done
-done
-echo
-echo "ns per pixel. ours, floor and bwdist: [D, IDX] through Octave; scipy: distances and indices;"
-echo "opencv: float32 distances only. kernel: envelope_transform with indices, no host, outputs"
-echo "already touched. floor: the two outputs made and filled, no transform, so ours - floor is"
-echo "what the transform adds to a call. extra B/px: peak resident memory beyond the input and the"
-echo "outputs; Octave copies each output when the call returns, 8 B/px per output, which floor"
-echo "shows, so ours - floor is the transform's own scratch."
-echo
-echo "Kernel alone, ns per pixel with indices / distances only, extra bytes per pixel:"
-for side in 512 2048 8192; do
-  for density in 0.01 0.5 0; do
-    "$build/bench/envelopescan_kernel_bench" "$side" "$density" 3 | awk '{printf "  %5d %-5s %7.2f %7.2f %8.4f\n", $1, $2, $3, $4, $5}'
+    echo "$o1|$oa|$m1|$ma|$bw|$sp|$c1|$ca" | awk -F'|' -v side="$side" -v label="$label" '{
+      for (i = 1; i <= 8; ++i) { split($i, f, " "); t[i] = f[4]; b[i] = f[5] }
+      printf "| %d | %s | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.2f | %.0fx | %.0fx | %.2fx | %.2fx | %.2f |\n",
+        side, label, t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8],
+        t[5] / t[2], t[6] / t[2], t[7] / t[1], t[8] / t[2], b[2] }'
   done
 done

@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# slabgap: module vs vectorized Octave vs the kernel alone; facetsnap's call
-# vs a trivial MEX function.
+# slabgap through both builds on 1 to all threads, against the exact
+# hull-of-three-balls distance vectorised in Octave, at 10^6 and 10^7 points
+# (bench/batch_bench.m).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-kernel="$(mktemp)"
-trap 'rm -f "$kernel"' EXIT
-"$BUILD_DIR/bench/slabgap_kernel_bench" > "$kernel"
 octave-cli --no-history --no-gui --norc --quiet --eval \
-  "addpath('$BUILD_DIR/mex'); addpath('$BUILD_DIR/bench'); addpath('$here'); addpath('$here/../tests/oracles'); slabgap_bench('$kernel')"
+  "addpath('$here'); batch_bench('slabgap', '$BUILD_DIR/mex', '$BUILD_DIR/mex-only')" 2>/dev/null

@@ -1,6 +1,7 @@
 """Peers of envelopescan in a fresh process per figure, and a sanity check.
 
-usage: envelopescan_peers.py scipy|opencv side density repeats
+usage: envelopescan_peers.py scipy|opencv1|opencv side density repeats
+       (opencv1: cv2.setNumThreads(1); opencv: all the threads OpenCV takes)
        envelopescan_peers.py check image.txt distance.txt
 Prints: tool side density ns_per_pixel extra_bytes_per_pixel (peak
 resident size during the calls minus the resident size before them,
@@ -60,7 +61,7 @@ def main():
         run = lambda: ndimage.distance_transform_edt(background, return_indices=True)
     else:
         import cv2
-        cv2.setNumThreads(1)
+        cv2.setNumThreads(1 if tool == "opencv1" else -1)
         background = (~bw).astype(np.uint8)
         run = lambda: (cv2.distanceTransform(background, cv2.DIST_L2, cv2.DIST_MASK_PRECISE),)
     best = float("inf")
