@@ -8,12 +8,14 @@
 # short: calls of a second or more on one CPU (the session runs on a single
 # CPU with three threads, so that modest inputs make long calls, and the
 # workers share it with the calling thread). long: 10^8 points and a
-# 20000 x 20000 image, on every CPU. Skipped (with a message, passing) where
-# memory is short.
+# 20000 x 20000 image, on two threads (on every CPU these calls end too
+# soon to be interrupted half a second before their end). Skipped (with a
+# message, passing) where memory is short.
 set -uo pipefail
 module_dir="$1" size="${2:-short}"
 octave="${OCTAVE:-octave-cli}"
 limit=0.5   # seconds from the signal to the end of the call
+delay=0.3   # seconds from entering a call to the signal
 
 # sizes: points of capsulegap and slabgap, the side of envelopescan's image
 capsule_points=60000000
@@ -22,7 +24,7 @@ side=7000
 threads=3
 pin=(taskset -c "$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')")
 if [ "$size" = long ]; then
-  capsule_points=100000000 slab_points=100000000 side=20000 threads="" pin=()
+  capsule_points=100000000 slab_points=100000000 side=20000 threads=2 pin=() delay=0.1
 fi
 # Peak: the largest of the three calls' inputs and outputs, plus a margin.
 needed=$(( (capsule_points * 32 > side * side * 24 ? capsule_points * 32 : side * side * 24) * 11 / 10 ))
@@ -93,7 +95,7 @@ for module in capsulegap slabgap envelopescan; do
   if ! wait_for "calling $module" 600 > /dev/null; then
     echo "failed: $module was never called"; status=1; break
   fi
-  sleep 0.3
+  sleep "$delay"
   sent="$(date +%s.%N)"
   kill -INT "$pid"
   if ! ended="$(wait_for "ended $module" 60)"; then
