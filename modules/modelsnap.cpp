@@ -19,7 +19,9 @@
 #include "geometry/model_hierarchy.h"
 #include "geometry/model_query.h"
 #include "geometry/sphere_model.h"
+#include "host/fresh_pages.h"
 #include "host/module_entry.h"
+#include "host/parallel_call.h"
 
 using namespace hullkit;
 
@@ -135,13 +137,25 @@ void modelsnap_body(host::GatewayCall& call) {
   }
   const ModelHierarchy tree = build_model_hierarchy(model);
 
+  // The outputs asked for, their fresh pages first written by the threads.
   ModelQueryOutputs answers{};
-  answers.distances = call.make_column(1, point_count);
-  if (call.output_count() > 1) answers.parts = call.make_column(2, point_count);
-  if (call.output_count() > 2) answers.surface_points = call.make_output(3, 3, point_count);
-  if (call.output_count() > 3) answers.skeleton_points = call.make_output(4, 3, point_count);
-  if (call.output_count() > 4) answers.features = call.make_output(5, 3, point_count);
-  query_model(model, tree, points, 0, point_count, answers);
+  auto make = [&](int slot, std::size_t rows, std::size_t columns) {
+    double* data = call.make_output(slot, rows, columns);
+    host::prefer_large_pages(data, rows * columns);
+    return data;
+  };
+  answers.distances = make(1, point_count, 1);
+  if (call.output_count() > 1) answers.parts = make(2, point_count, 1);
+  if (call.output_count() > 2) answers.surface_points = make(3, 3, point_count);
+  if (call.output_count() > 3) answers.skeleton_points = make(4, 3, point_count);
+  if (call.output_count() > 4) answers.features = make(5, 3, point_count);
+  // Chunks of 256 points, some 100 to 500 us of work (about 0.4 to 2 us a
+  // point from 30 to 3000 parts), above the 65 us where two threads first
+  // beat one; the answers do not depend on the split.
+  constexpr std::size_t kChunk = 256;
+  host::parallel_over(call, point_count, kChunk, [&](int, std::size_t begin, std::size_t end) {
+    query_model(model, tree, points, begin, end, answers);
+  });
 }
 
 }  // namespace

@@ -47,6 +47,17 @@ function varargout = modelsnap(varargin)
 %     tooFewInputs, tooManyOutputs, tooManyParts, tooManySpheres  a
 %                        malformed call.
 %
+%   Threads
+%     The points are split across threads. HULLKIT_NUM_THREADS, read at each
+%     call, sets their number (a whole number from 1 to 1024); unset, it is
+%     the number of CPUs the process may run on. Every count gives the same
+%     bits; a call of up to 256 points stays on the calling thread. In
+%     parallel workers (parcellfun, parfor) give each worker one thread,
+%     before the calls:
+%       setenv("HULLKIT_NUM_THREADS", "1")
+%     In Octave, Ctrl-C ends a long call at once and leaves no output (the
+%     MEX interface has no way to see it: there the call runs to its end).
+%
 %   Example
 %     C = [0 0 0; 4 0 0; 0 4 0; 4 4 1]'; R = [1 0.8 0.6 0.5];
 %     [d, part, q, s, k] = modelsnap(C, R, [2; 4], [1; 2; 3], [2 -3 0; 4 4 3]')

@@ -89,3 +89,20 @@
 %!     same_bits_for_every_count ([what " (distances only)"], @() {envelopescan(image)});
 %!   endfor
 %! endfor
+
+%!test # modelsnap: tiny, odd and many-chunk point counts, each output; the hand fixture
+%! addpath (fullfile (fileparts (which ("run_module_test")), "..", "fixtures"));
+%! [C, R, E, T] = hand_model (4);
+%! rand ("seed", 24); randn ("seed", 24);
+%! frame = depth_frame (C, R, E, T, 80);
+%! for n = [0 1 2 3 7 255 256 257 1023 20011]
+%!   P = [frame(:, sort (randi (columns (frame), 1, n))) + 0.05 * randn(3, n)];
+%!   if (n >= 8)
+%!     P(:, 1) = C(:, 1); P(:, 2) = NaN; P(1, 3) = Inf; P(:, 4) = (C(:, E(1, 1)) + C(:, E(2, 1))) / 2;
+%!     P(:, 5:7) = 40 * randn (3, 3);
+%!   endif
+%!   same_bits_for_every_count (sprintf ("modelsnap n=%d", n), ...
+%!                              @() nthargout (1:5, @modelsnap, C, R, E, T, P));
+%!   same_bits_for_every_count (sprintf ("modelsnap n=%d (distances only)", n), ...
+%!                              @() {modelsnap(C, R, E, T, P)});
+%! endfor
