@@ -8,6 +8,8 @@ function modelsnap_bench (sizes, counts)
   % depth frame of the model, resampled with noise to N points near its
   % surface, in the frame's scan order. The loops are timed on a prefix of the points when the whole
   % would take too long, and given per point (their cost is linear in N).
+  % modelsnap and the modules of the loops run on all threads (unless
+  % HULLKIT_NUM_THREADS says otherwise); one column gives modelsnap on one.
   % Prints a markdown table; every figure is the best of a few runs.
   if (nargin < 1)
     sizes = [1 10 100];
@@ -21,8 +23,8 @@ function modelsnap_bench (sizes, counts)
   endif
   [~, cpus] = system ("nproc");
   printf ("modelsnap on %s CPUs (HULLKIT_NUM_THREADS: %s), ns per point\n\n", strtrim (cpus), threads);
-  printf ("| parts | N | d only | all outputs | loop (a) | (a)/d only | loop (b) | (b)/all outputs |\n");
-  printf ("|---|---|---|---|---|---|---|---|\n");
+  printf ("| parts | N | d only, 1 thread | d only | all outputs | loop (a) | (a)/d only | loop (b) | (b)/all outputs |\n");
+  printf ("|---|---|---|---|---|---|---|---|---|\n");
   per_point_d = zeros (numel (sizes), numel (counts));
   for m = 1:numel (sizes)
     [C, R, E, T] = hand_model (sizes(m));
@@ -35,6 +37,7 @@ function modelsnap_bench (sizes, counts)
       P = frame(:, sort (randi (columns (frame), 1, n))) + 0.05 * randn (3, n);
       repeats = max (3, min (10, round (3e6 / (n * sqrt (parts)))));
       d_only = best_time (@() modelsnap (C, R, E, T, P), repeats) / n * 1e9;
+      d_one = best_time (@() on_one_thread (C, R, E, T, P), max (1, round (repeats / 3))) / n * 1e9;
       all_outputs = best_time (@() all_five (C, R, E, T, P), repeats) / n * 1e9;
       per_point_d(m, j) = d_only;
       % (a): about 2e7 part-point distances at most per timing
@@ -45,8 +48,8 @@ function modelsnap_bench (sizes, counts)
       nb = max (5, min (n, round (2e4 / columns (E))));
       Pb = P(:, 1:nb);
       loop_b = best_time (@() loop_capsulesnap (C, R, E, Pb), 1) / nb * 1e9;
-      printf ("| %d | %d | %.0f | %.0f | %.0f | %.1fx | %.0f | %.0fx |\n", parts, n, d_only, ...
-              all_outputs, loop_a, loop_a / d_only, loop_b, loop_b / all_outputs);
+      printf ("| %d | %d | %.0f | %.0f | %.0f | %.0f | %.1fx | %.0f | %.0fx |\n", parts, n, d_one, ...
+              d_only, all_outputs, loop_a, loop_a / d_only, loop_b, loop_b / all_outputs);
       if (j == 1)  # the answers agree with loop (a)
         [d, part] = modelsnap (C, R, E, T, Pa);
         [e, ep] = loop_over_parts (C, R, E, T, Pa);
@@ -67,6 +70,13 @@ endfunction
 function p = hand_model_parts (copies)
   [~, ~, E, T] = hand_model (copies);
   p = 1:(columns (E) + columns (T));
+endfunction
+
+function on_one_thread (C, R, E, T, P)
+  old = getenv ("HULLKIT_NUM_THREADS");
+  setenv ("HULLKIT_NUM_THREADS", "1");
+  d = modelsnap (C, R, E, T, P);
+  if (isempty (old)), unsetenv ("HULLKIT_NUM_THREADS"); else, setenv ("HULLKIT_NUM_THREADS", old); endif
 endfunction
 
 function all_five (C, R, E, T, P)
