@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Ctrl-C in the middle of a long module call: an Octave session reading its
-# statements from a file gets SIGINT while capsulegap, slabgap and
-# envelopescan each run a long call; each call must end within half a
+# statements from a file gets SIGINT while capsulegap, slabgap, modelsnap
+# and envelopescan each run a long call; each call must end within half a
 # second of the signal, leave no output variable, and the session must go
 # on (a small call afterwards gives its right result).
 #   interrupt_check.sh MODULE_DIR short|long
@@ -17,14 +17,16 @@ octave="${OCTAVE:-octave-cli}"
 limit=0.5   # seconds from the signal to the end of the call
 delay=0.3   # seconds from entering a call to the signal
 
-# sizes: points of capsulegap and slabgap, the side of envelopescan's image
+# sizes: points of capsulegap, slabgap and modelsnap, the side of
+# envelopescan's image
 capsule_points=60000000
 slab_points=16000000
+model_points=4000000
 side=7000
 threads=3
 pin=(taskset -c "$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')")
 if [ "$size" = long ]; then
-  capsule_points=100000000 slab_points=100000000 side=20000 threads=2 pin=() delay=0.1
+  capsule_points=100000000 slab_points=100000000 model_points=30000000 side=20000 threads=2 pin=() delay=0.1
 fi
 # Peak: the largest of the three calls' inputs and outputs, plus a margin.
 needed=$(( (capsule_points * 32 > side * side * 24 ? capsule_points * 32 : side * side * 24) * 11 / 10 ))
@@ -69,6 +71,9 @@ call capsulegap "P = repmat (6 * rand (3, 1e6) - 3, 1, $capsule_points / 1e6);" 
   "capsulegap ([0; 0; 0], [4; 1; 0], 2, 1, P)" "P"
 call slabgap "P = repmat (6 * rand (3, 1e6) - 3, 1, $slab_points / 1e6); up = [0; 0; 1]; c = [0 4 1; 0 0 3; 0 0 0];" \
   "slabgap (c(:, 1), c(:, 2), c(:, 3), 1, 1, 1, c(:, 1) + up, c(:, 2) + up, c(:, 3) + up, c(:, 1) - up, c(:, 2) - up, c(:, 3) - up, P)" "P"
+fixtures="$(cd "$(dirname "$0")/../fixtures" && pwd)"
+call modelsnap "addpath ('$fixtures'); [C, R, E, T] = hand_model (); P = repmat ([16; 34; 6] .* rand (3, 1e6) - [7; 17; 3], 1, $model_points / 1e6);" \
+  "modelsnap (C, R, E, T, P)" "P C R E T"
 call envelopescan "image = repmat (double (rand ($side, 1000) < 0.01), 1, $side / 1000);" "nthargout (1:2, @envelopescan, image)" "image"
 cat >> "$script" <<'EOF'
 ok = isequal (small, {capsulegap([0; 0; 0], [4; 0; 0], 2, 1, [2; 5; 0]), ...
@@ -91,7 +96,7 @@ wait_for() {
 }
 
 status=0
-for module in capsulegap slabgap envelopescan; do
+for module in capsulegap slabgap modelsnap envelopescan; do
   if ! wait_for "calling $module" 600 > /dev/null; then
     echo "failed: $module was never called"; status=1; break
   fi
