@@ -47,11 +47,9 @@ function folder = build_hullkit (folder, kind)
     mkdir (folder);
   end
 
-  % Each module's body and the kernel library it uses.
-  modules = {'capsulesnap', 'geometry'; 'capsulegap', 'geometry'; ...
-             'slabfaces', 'geometry'; 'slabgap', 'geometry'; ...
-             'facetsnap', 'geometry'; 'modelsnap', 'geometry'; ...
-             'envelopescan', 'imaging'};
+  % Every module body in modules/, each linked with the kernel libraries.
+  bodies = dir (fullfile (root, 'modules', '*.cpp'));
+  [~, modules] = cellfun (@fileparts, {bodies.name}, 'UniformOutput', false);
 
   objects_root = tempname ();
   mkdir (objects_root);
@@ -96,9 +94,9 @@ function folder = build_hullkit (folder, kind)
     mkdir (help_dir);
     addpath (fullfile (root, 'host'));
     unpath = onCleanup (@() rmpath (fullfile (root, 'host')));
-    for i = 1:size (modules, 1)
-      write_help_source (fullfile (root, 'octave', [modules{i, 1} '.m']), ...
-                         fullfile (help_dir, [modules{i, 1} '_help.cpp']));
+    for i = 1:numel (modules)
+      write_help_source (fullfile (root, 'octave', [modules{i} '.m']), ...
+                         fullfile (help_dir, [modules{i} '_help.cpp']));
     end
   end
 
@@ -121,11 +119,11 @@ function folder = build_hullkit (folder, kind)
     objects.(name) = list;
   end
 
-  for i = 1:size (modules, 1)
-    [name, library] = modules{i, :};
+  for i = 1:numel (modules)
+    name = modules{i};
     body = objects.modules(strcmp (objects.modules, ...
                                    fullfile (objects_root, 'modules', [name extension])));
-    inputs = [body, objects.host, objects.(library)];
+    inputs = [body, objects.host, objects.geometry, objects.imaging];
     if (oct)
       help_object = compile (build, fullfile (help_dir, [name '_help.cpp']), ...
                              fullfile (help_dir, [name '_help']), '');
@@ -151,7 +149,7 @@ function folder = build_hullkit (folder, kind)
     copyfile (fullfile (root, 'octave', help_files(i).name), folder);
   end
 
-  fprintf ('hullkit: built %d modules (.%s) into %s\n', size (modules, 1), ...
+  fprintf ('hullkit: built %d modules (.%s) into %s\n', numel (modules), ...
            module_extension (oct), folder);
   fprintf ('add them to the path with:\n  addpath (''%s'')\n', folder);
   if (nargout == 0)

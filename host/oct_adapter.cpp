@@ -1,6 +1,5 @@
 #include "host/oct_adapter.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <vector>

@@ -5,15 +5,17 @@
 ## file next to its compiled module, where the oct-file wins.
 
 function post_install (desc)
-  modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap"};
-  for i = 1:numel (modules)
-    compiled = dir (fullfile (desc.archprefix, "*", [modules{i} ".oct"]));
-    help_file = fullfile (desc.dir, [modules{i} ".m"]);
-    if (numel (compiled) != 1 || ! exist (help_file, "file"))
-      error ("hullkit: the compiled module %s.oct or its help file is missing after the build",
-             modules{i});
+  compiled = dir (fullfile (desc.archprefix, "*", "*.oct"));
+  if (isempty (compiled))
+    error ("hullkit: no compiled module found after the build in %s", desc.archprefix);
+  endif
+  for i = 1:numel (compiled)
+    [~, name] = fileparts (compiled(i).name);
+    help_file = fullfile (desc.dir, [name ".m"]);
+    if (! exist (help_file, "file"))
+      error ("hullkit: the help file of the compiled module %s is missing after the build", name);
     endif
-    [status, msg] = movefile (help_file, compiled.folder);
+    [status, msg] = movefile (help_file, compiled(i).folder);
     if (! status)
       error ("hullkit: cannot move %s next to its module: %s", help_file, msg);
     endif
