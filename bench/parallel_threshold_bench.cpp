@@ -103,7 +103,7 @@ int main() {
           },
           64, 1 << 14);
   // The distance transform's passes on a 2048-row image at half density:
-  // the column pass per column, the row pass per block of eight rows of a
+  // the column pass per column, the row pass per row block of a
   // 2048-column image.
   const std::int64_t side = 2048;
   std::vector<double> image(static_cast<std::size_t>(side * side));

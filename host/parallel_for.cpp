@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace hullkit::host {
 
@@ -54,6 +53,7 @@ struct Loop {
 
   const std::int64_t count, chunk, chunks;
   const std::function<void(int, std::int64_t, std::int64_t)>& body;
+  int workers = 0;                // worker threads asked for, numbered 1 to workers
   std::atomic<std::int64_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
@@ -77,6 +77,40 @@ struct Loop {
     } catch (...) {
       fail(std::current_exception());
     }
+  }
+
+  // Starts the workers below `parent` in a binary tree (children 2p + 1 and
+  // 2p + 2 up to `workers`, the calling thread being 0): each new worker
+  // starts its own children before it runs chunks, so that T threads are
+  // running after about log2 T thread starts rather than T - 1 in a row.
+  // Returns how many started; a child that cannot be started is left out
+  // with its subtree, and the others share its chunks.
+  int start_children(int parent, std::thread (&children)[2]) {
+    int started = 0;
+    for (int child = 2 * parent + 1; child <= 2 * parent + 2 && child <= workers; ++child) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++running;
+      }
+      try {
+        children[started] = std::thread([this, child] { work(child); });
+        ++started;
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--running == 0) finished.notify_one();
+      }
+    }
+    return started;
+  }
+
+  // A worker: its children, its chunks, then it waits for its children.
+  void work(int worker) {
+    std::thread children[2];
+    const int started = start_children(worker, children);
+    run_chunks(worker, [] {});
+    for (int k = 0; k < started; ++k) children[k].join();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (--running == 0) finished.notify_one();
   }
 
   void fail(std::exception_ptr exception) {
@@ -113,30 +147,9 @@ void parallel_for(int threads, std::int64_t count, std::int64_t chunk,
     }
   };
 
-  std::vector<std::thread> started;
-  try {
-    started.reserve(static_cast<std::size_t>(workers));
-    for (int w = 1; w <= workers; ++w) {
-      {
-        std::lock_guard<std::mutex> lock(loop.mutex);
-        ++loop.running;
-      }
-      try {
-        started.emplace_back([&loop, w] {
-          loop.run_chunks(w, [] {});
-          std::lock_guard<std::mutex> lock(loop.mutex);
-          if (--loop.running == 0) loop.finished.notify_one();
-        });
-      } catch (...) {
-        // no thread this time: the others share its chunks
-        std::lock_guard<std::mutex> lock(loop.mutex);
-        --loop.running;
-        break;
-      }
-    }
-  } catch (...) {
-    // reserve failed: the calling thread runs the loop with what started
-  }
+  loop.workers = workers;
+  std::thread children[2];
+  const int started = loop.start_children(0, children);
 
   loop.run_chunks(0, [&] {
     try {
@@ -159,7 +172,7 @@ void parallel_for(int threads, std::int64_t count, std::int64_t chunk,
       lock.lock();
     }
   }
-  for (std::thread& t : started) t.join();
+  for (int k = 0; k < started; ++k) children[k].join();
   if (loop.failure) std::rethrow_exception(loop.failure);
   if (interrupted) throw Interrupted{};
 }

@@ -8,8 +8,10 @@
 // on any number of threads.
 //
 // Threads: the calling thread and up to T - 1 workers, std::threads started
-// by the call and joined before it returns (no pool: nothing outlives the
-// call, and a process that forks afterwards finds no threads to inherit).
+// by the call (in a binary tree: each worker starts up to two more, so that
+// all run after about log2 T thread starts) and joined before it returns
+// (no pool: nothing outlives the call, and a process that forks afterwards
+// finds no threads to inherit).
 // T is thread_count(): HULLKIT_NUM_THREADS read at each call, else the
 // CPUs the process may run on; never more than the number of chunks, so a
 // call of one chunk runs on the calling thread alone. The caller picks the

@@ -31,9 +31,12 @@ constexpr std::int64_t kNarrowSide = HULLKIT_NARROW_SIDE;  // levels below 2^41,
 constexpr std::int64_t kWideSide = HULLKIT_WIDE_SIDE;      // levels below 2^63
 
 // Image rows transformed together in the row pass: one gather reads this
-// many consecutive doubles of each column (one cache line of 64 bytes).
+// many consecutive doubles of each column, half a cache line of 64 bytes,
+// whose other half the next block reads while the line is still cached (at
+// 2048 and 8192 columns as fast as whole lines, with half the tile: the
+// scratch of each thread running the row pass).
 #ifndef HULLKIT_BLOCK_ROWS
-#define HULLKIT_BLOCK_ROWS 8
+#define HULLKIT_BLOCK_ROWS 4
 #endif
 constexpr std::int64_t kBlockRows = HULLKIT_BLOCK_ROWS;
 
@@ -142,7 +145,7 @@ bool nearest_feature_line(const double* x, std::int64_t n, IsFeature is_feature,
 // parabola that wins at no position leaves the winner at every position.
 template <class Fraction, bool WithChoice>
 bool row_envelope_line(double* line, std::int64_t n, EnvelopeScratch<typename Fraction::Level>& e,
-                       std::int64_t* first_owner, std::int64_t* choice) {
+                       std::int64_t* first_owner, double* choice) {
   using Level = typename Fraction::Level;
   std::int64_t* const apex = e.apex.get();
   Level* const height = e.height.get();
@@ -196,7 +199,7 @@ bool row_envelope_line(double* line, std::int64_t n, EnvelopeScratch<typename Fr
     owner = std::max(owner, first_owner[q]);
     const auto offset = static_cast<Level>(q - apex[owner]);
     line[q] = std::sqrt(static_cast<double>(offset * offset + height[owner]));
-    if (WithChoice) choice[q] = apex[owner];
+    if (WithChoice) choice[q] = static_cast<double>(apex[owner]);
   }
   // back to all zeros for the next line
   for (std::int64_t j = 1; j <= k; ++j) first_owner[den[j]] = 0;
@@ -231,22 +234,17 @@ void row_blocks(TransformWorkspace& w, EnvelopeScratch<typename Fraction::Level>
   const std::int64_t m = w.rows, n = w.cols;
   const std::int64_t stride = w.tile_stride;
   double* const tile_height = w.tile_height.get();
-  double* const tile_row = WithIndex ? w.tile_row.get() : nullptr;
-  std::int64_t* const tile_choice = WithIndex ? w.tile_choice.get() : nullptr;
+  double* const tile_index = WithIndex ? w.tile_index.get() : nullptr;
   for (std::int64_t block = first; block < last; ++block) {
     const std::int64_t r0 = block * kBlockRows;
     const std::int64_t b = std::min(kBlockRows, m - r0);
     for (std::int64_t c = 0; c < n; ++c) {
       const double* const source = distance + r0 + m * c;
       for (std::int64_t i = 0; i < b; ++i) tile_height[i * stride + c] = source[i];
-      if (WithIndex) {
-        const double* const source_row = index + r0 + m * c;
-        for (std::int64_t i = 0; i < b; ++i) tile_row[i * stride + c] = source_row[i];
-      }
     }
     for (std::int64_t i = 0; i < b; ++i) {
       double* const line = tile_height + i * stride;
-      std::int64_t* const line_choice = WithIndex ? tile_choice + i * stride : nullptr;
+      double* const line_choice = WithIndex ? tile_index + i * stride : nullptr;
       if (row_envelope_line<Fraction, WithIndex>(line, n, envelope, w.first_owner.get(),
                                                  line_choice)) {
         continue;
@@ -254,20 +252,29 @@ void row_blocks(TransformWorkspace& w, EnvelopeScratch<typename Fraction::Level>
       // An image without features: the fallback pattern.
       for (std::int64_t q = 0; q < n; ++q) line[q] = kRootOfNoFeature;
       if (WithIndex) {
-        line_choice[0] = 0;
-        for (std::int64_t q = 1; q < n; ++q) line_choice[q] = n - 1;
+        line_choice[0] = 0.0;
+        for (std::int64_t q = 1; q < n; ++q) line_choice[q] = static_cast<double>(n - 1);
       }
     }
+    // The chosen column v of each pixel becomes the linear index of its
+    // feature, the row the column pass found there plus M times v; those
+    // rows are read from the index output before this block's indices
+    // replace them.
     for (std::int64_t c = 0; c < n; ++c) {
       double* const target = distance + r0 + m * c;
       for (std::int64_t i = 0; i < b; ++i) target[i] = tile_height[i * stride + c];
       if (WithIndex) {
-        double* const target_index = index + r0 + m * c;
         for (std::int64_t i = 0; i < b; ++i) {
-          const std::int64_t v = tile_choice[i * stride + c];
-          // linear index of the chosen feature: its row plus M times its column
-          target_index[i] = tile_row[i * stride + v] + static_cast<double>(m * v);
+          double& slot = tile_index[i * stride + c];
+          const auto v = static_cast<std::int64_t>(slot);
+          slot = index[r0 + i + m * v] + static_cast<double>(m * v);
         }
+      }
+    }
+    if (WithIndex) {
+      for (std::int64_t c = 0; c < n; ++c) {
+        double* const target_index = index + r0 + m * c;
+        for (std::int64_t i = 0; i < b; ++i) target_index[i] = tile_index[i * stride + c];
       }
     }
   }
@@ -335,8 +342,7 @@ void init_workspace(TransformWorkspace& workspace, std::int64_t rows, std::int64
   const std::size_t tile = envelope ? checked_count(std::min(kBlockRows, rows), w.tile_stride) : 0;
   w.tile_height = scratch<double>(tile);
   if (with_index) {
-    w.tile_row = scratch<double>(tile);
-    w.tile_choice = scratch<std::int64_t>(tile);
+    w.tile_index = scratch<double>(tile);
   }
   const std::size_t line_count = checked_count(line, 1);
   if (w.arithmetic == RowArithmetic::kHuge) {
@@ -361,6 +367,8 @@ void envelope_column_pass(const double* image, std::int64_t rows, double thresho
 }
 
 std::int64_t envelope_row_blocks(std::int64_t rows) { return (rows + kBlockRows - 1) / kBlockRows; }
+
+std::int64_t envelope_block_rows() { return kBlockRows; }
 
 void envelope_row_pass(TransformWorkspace& workspace, std::int64_t first_block,
                        std::int64_t last_block, double* distance, double* nearest_index) {

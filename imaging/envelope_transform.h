@@ -35,7 +35,7 @@
 // calling thread.
 //
 // Memory: the transform runs in the caller's output arrays; a workspace
-// holds scratch for one block of rows (a few dozen doubles per column).
+// holds scratch for one block of rows (14 doubles per column).
 
 #include <cstdint>
 #include <memory>
@@ -72,8 +72,7 @@ struct TransformWorkspace {
 
   // Row pass tile, one line of N values per row of a block.
   std::unique_ptr<double[]> tile_height;  // column-pass gaps, then distances
-  std::unique_ptr<double[]> tile_row;     // column-pass feature row of each pixel
-  std::unique_ptr<std::int64_t[]> tile_choice;  // column the row envelope chose
+  std::unique_ptr<double[]> tile_index;   // column the row envelope chose, then the index
 
   // The envelope of one row in 64-bit levels (narrow and wide arithmetic)
   // or in 128-bit ones (huge).
@@ -112,6 +111,8 @@ void envelope_column_pass(const double* image, std::int64_t rows, double thresho
 
 // Number of row blocks of an image of `rows` rows: the range of the row pass.
 std::int64_t envelope_row_blocks(std::int64_t rows);
+// Rows of one row block (the last block of an image may have fewer).
+std::int64_t envelope_block_rows();
 
 // The row pass over row blocks [first_block, last_block), once the column
 // pass has covered every column: the final distances and indices of those

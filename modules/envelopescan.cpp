@@ -49,7 +49,8 @@ void envelopescan_body(host::GatewayCall& call) {
   // on the calling thread.
   const std::size_t column_chunk = std::max<std::size_t>(1, 16384 / std::max<std::size_t>(rows, 1));
   const auto blocks = static_cast<std::size_t>(envelope_row_blocks(m));
-  const std::size_t block_chunk = std::max<std::size_t>(1, 32768 / std::max<std::size_t>(8 * columns, 1));
+  const auto block_pixels = static_cast<std::size_t>(envelope_block_rows()) * columns;
+  const std::size_t block_chunk = std::max<std::size_t>(1, 32768 / std::max<std::size_t>(block_pixels, 1));
   const int row_threads = host::threads_for_items(blocks, block_chunk);
 
   // Scratch first, one workspace per thread of the row pass: if it cannot

@@ -193,10 +193,10 @@ TEST(EnvelopeTransform, LargerImagesMatchTheTwoPassEnvelopeBitForBit) {
     int64_t rows, cols;
     double density;
   };
-  // Sizes around the row-block width (8), tall, wide and square, sparse
+  // Sizes around the row-block width (4), tall, wide and square, sparse
   // and dense, featureless.
   const Shape shapes[] = {{256, 256, 0.01}, {256, 256, 0.5}, {301, 37, 0.002}, {37, 301, 0.002},
-                          {9, 700, 0.05},   {700, 9, 0.05},  {15, 17, 0.0},    {1, 3000, 0.001},
+                          {9, 700, 0.05},   {700, 9, 0.05},  {15, 17, 0.0},    {1, 3000, 0.001}, {5, 411, 0.01}, {4, 333, 0.3}, {3, 500, 0.02},
                           {3000, 1, 0.001}, {2, 2000, 0.0005}, {129, 65, 0.9}, {64, 64, 0.0}};
   std::mt19937_64 rng(77);
   for (const Shape& s : shapes) {
@@ -408,7 +408,7 @@ TEST(EnvelopeTransform, LinesBeyondTwoToTheTwentyMatchTheTwoPassEnvelope) {
 // range, as threads run them: the same bits as the whole transform.
 TEST(EnvelopeTransform, AnySplitIntoRangesGivesTheSameBits) {
   std::mt19937_64 rng(4242);
-  const std::pair<int64_t, int64_t> shapes[] = {{1, 1},  {1, 9},   {9, 1},   {2, 2},   {7, 5},
+  const std::pair<int64_t, int64_t> shapes[] = {{1, 1},  {1, 9},   {9, 1},   {2, 2},   {7, 5},   {4, 6},   {5, 6},
                                                 {8, 8},  {9, 17},  {17, 9},  {33, 1},  {1, 33},
                                                 {64, 3}, {3, 64},  {61, 47}, {100, 100}};
   for (auto [rows, cols] : shapes) {
