@@ -25,8 +25,14 @@ Vec3 side_point_near_axis(const PreparedCapsule& c, const Vec3& p, const Vec3& s
   const Vec3 axis = c.u / c.length;
   const double t = dot(p - c.c1, c.u) / c.uu;
   const Vec3 g = p - (t * c.u + c.c1);
-  const Vec3 across = g - dot(g, axis) * axis;
-  const Vec3 radial = across / length(across);
+  // the component normal to the axis, the axial one removed twice; when the
+  // second removal takes more than half of what is left, g lies along the
+  // axis up to rounding (p is on the axis) and any normal direction serves:
+  // the plain form's
+  const Vec3 once = g - dot(g, axis) * axis;
+  const Vec3 across = once - dot(once, axis) * axis;
+  const double across_length = length(across);
+  const Vec3 radial = across_length > 0.5 * length(once) ? across / across_length : c.axis_normal;
   const Vec3 normal = (c.k / c.length) * radial + (c.delta / c.length) * axis;
   return s + rho * normal;
 }
@@ -61,9 +67,12 @@ PreparedCapsule prepare_capsule(const Vec3& c1_in, const Vec3& c2_in, double r1_
   return c;
 }
 
-void project_onto_capsule(const Vec3& p, const Vec3& c1, const Vec3& c2, double r1, double r2,
-                          std::uint64_t i1_in, std::uint64_t i2_in, Vec3& skeleton_point,
-                          Vec3& surface_point, IndexList<std::uint64_t>& feature, bool& inside) {
+CapsuleSnap project_onto_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2,
+                                 std::uint64_t i1_in, std::uint64_t i2_in, const Vec3& p) {
+  CapsuleSnap snap;
+  Vec3& skeleton_point = snap.skeleton_point;
+  Vec3& surface_point = snap.surface_point;
+  IndexList<std::uint64_t>& feature = snap.feature;
   const bool exchange = r2 > r1;  // prepare_capsule puts the larger sphere first
   const std::uint64_t i1 = exchange ? i2_in : i1_in;
   const std::uint64_t i2 = exchange ? i1_in : i2_in;
@@ -95,7 +104,8 @@ void project_onto_capsule(const Vec3& p, const Vec3& c1, const Vec3& c2, double 
     feature.push_back(i1);
     feature.push_back(i2);
   }
-  inside = !(depth > kInsideMargin);  // also true when the difference is NaN
+  snap.inside = !(depth > kInsideMargin);  // also true when the difference is NaN
+  return snap;
 }
 
 CapsulePoints project_onto_capsule(const PreparedCapsule& capsule, const Vec3& p) {

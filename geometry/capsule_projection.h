@@ -153,17 +153,25 @@ struct CapsulePoints {
   Vec3 surface_point;
 };
 
-// Full form, for capsulesnap. Writes s and q, fills `feature` (which must be
-// empty) with the cap's index (one entry) or with the side's indices, larger
-// sphere first (two entries), and sets `inside` when |p − s| − |q − s| ≤
-// −1e-6 or is NaN. A point that is its own skeleton point (on the axis
+// What the full form reports: s and q, the feature (the cap's index, one
+// entry, or the side's indices, larger sphere first, two entries) and the
+// inside flag.
+struct CapsuleSnap {
+  Vec3 skeleton_point;
+  Vec3 surface_point;
+  IndexList<std::uint64_t> feature;
+  bool inside;  // |p − s| − |q − s| ≤ −1e-6, or NaN
+};
+
+// Full form, for capsulesnap, on the spheres (c1, r1) of index i1 and
+// (c2, r2) of index i2. A point that is its own skeleton point (on the axis
 // between the centres, or at a centre) gets NaN in q and `inside` true: its
 // projection has no direction; at the centre of a sphere of radius 0 it is
-// on the surface (q = s = p, `inside` false). The caller's arguments are
-// never modified. The query point comes first, as capsulesnap's arguments do.
-void project_onto_capsule(const Vec3& p, const Vec3& c1, const Vec3& c2, double r1, double r2,
-                          std::uint64_t i1, std::uint64_t i2, Vec3& skeleton_point,
-                          Vec3& surface_point, IndexList<std::uint64_t>& feature, bool& inside);
+// on the surface (q = s = p, `inside` false). Within 2^-26 of the call's
+// scale from the axis, where (p − s)/|p − s| is tilted by the rounding of
+// the foot, q is placed along the side's normal instead, on the surface.
+CapsuleSnap project_onto_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2,
+                                 std::uint64_t i1, std::uint64_t i2, const Vec3& p);
 
 // Plain form, for a Slab's edges: s and q only. Unlike the full form it also
 // answers a point that is its own skeleton point: q is then placed at the

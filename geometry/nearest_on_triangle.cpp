@@ -63,20 +63,21 @@ void nearest_in_range(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& p
 
 }  // namespace
 
-void nearest_on_triangle(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& p,
-                         std::int32_t iA, std::int32_t iB, std::int32_t iC, Vec3& out,
-                         IndexList<std::int32_t>& feature) {
+TrianglePoint nearest_on_triangle(const Vec3& A, const Vec3& B, const Vec3& C, std::int32_t iA,
+                                  std::int32_t iB, std::int32_t iC, const Vec3& p) {
   MagnitudeRange range;
   range.add(A), range.add(B), range.add(C), range.add(p);
   const int e = scale_exponent(range, 4);
+  TrianglePoint nearest;
   if (e == 0) {
-    nearest_in_range(A, B, C, p, iA, iB, iC, out, feature);
-    return;
+    nearest_in_range(A, B, C, p, iA, iB, iC, nearest.point, nearest.feature);
+    return nearest;
   }
   // extreme magnitudes: the call scaled by 2^e, the point scaled back
-  nearest_in_range(scaled(A, e), scaled(B, e), scaled(C, e), scaled(p, e), iA, iB, iC, out,
-                   feature);
-  out = scaled(out, -e);
+  nearest_in_range(scaled(A, e), scaled(B, e), scaled(C, e), scaled(p, e), iA, iB, iC,
+                   nearest.point, nearest.feature);
+  nearest.point = scaled(nearest.point, -e);
+  return nearest;
 }
 
 }  // namespace hullkit

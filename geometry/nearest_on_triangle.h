@@ -9,8 +9,9 @@
 
 namespace hullkit {
 
-// Writes into `out` the point of the filled triangle (A, B, C) closest to p
-// and replaces `feature` with the indices of the feature it lies on:
+// The point of the filled triangle (A, B, C), whose corners are the model's
+// vertices iA, iB, iC, closest to p, and the indices of the feature it lies
+// on:
 //   - the face: iA, iB, iC, when the projection of p onto the plane passes
 //     the closed inside_triangle test (points above an edge or a corner
 //     included) and that test can be trusted (face_answers: on a sliver,
@@ -32,10 +33,15 @@ namespace hullkit {
 //     rounding, or a sliver too thin for its weights, likewise: the result
 //     then lies on the boundary, within the inradius of the closest point;
 //   - NaN input: candidates that receive no projection stay NaN points with
-//     empty lists, so `out` is NaN and `feature` may be empty; nothing left
-//     unwritten is ever read.
-void nearest_on_triangle(const Vec3& A, const Vec3& B, const Vec3& C, const Vec3& p,
-                         std::int32_t iA, std::int32_t iB, std::int32_t iC, Vec3& out,
-                         IndexList<std::int32_t>& feature);
+//     empty lists, so the point is NaN and the feature may be empty; nothing
+//     left unwritten is ever read.
+// Inputs of extreme magnitude are scaled for the call (scale_range.h).
+struct TrianglePoint {
+  Vec3 point;
+  IndexList<std::int32_t> feature;
+};
+
+TrianglePoint nearest_on_triangle(const Vec3& A, const Vec3& B, const Vec3& C, std::int32_t iA,
+                                  std::int32_t iB, std::int32_t iC, const Vec3& p);
 
 }  // namespace hullkit

@@ -128,13 +128,10 @@ SlabFeature project_scaled(const SlabGeometry& slab, const Vec3& p, Vec3& skelet
 
 }  // namespace
 
-SlabFeature project_onto_slab(const SlabGeometry& slab, const Vec3& p, Vec3& skeleton_point,
-                              Vec3& surface_point) {
-  const SlabFeature feature = project_scaled(slab, slab.to_scaled * p, skeleton_point,
-                                             surface_point);
-  skeleton_point = slab.from_scaled * skeleton_point;
-  surface_point = slab.from_scaled * surface_point;
-  return feature;
+SlabProjection project_onto_slab(const SlabGeometry& slab, const Vec3& p) {
+  Vec3 s, t;
+  const SlabFeature feature = project_scaled(slab, slab.to_scaled * p, s, t);
+  return {feature, slab.from_scaled * s, slab.from_scaled * t};
 }
 
 double slab_signed_distance(const SlabGeometry& slab, const Vec3& p_in) {
@@ -146,12 +143,11 @@ double slab_signed_distance(const SlabGeometry& slab, const Vec3& p_in) {
   return slab.from_scaled * signed_by_radius(point_distance(p, s), point_distance(t, s), d);
 }
 
-SlabFeature project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
-                              double r2, double r3, const Vec3& f1, const Vec3& f2,
-                              const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
-                              const Vec3& p, Vec3& skeleton_point, Vec3& surface_point) {
-  return project_onto_slab(prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3), p,
-                           skeleton_point, surface_point);
+SlabProjection project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
+                                 double r2, double r3, const Vec3& f1, const Vec3& f2,
+                                 const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
+                                 const Vec3& p) {
+  return project_onto_slab(prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3), p);
 }
 
 double slab_signed_distance(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,

@@ -40,8 +40,8 @@ SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double
                           double r3, const Vec3& f1, const Vec3& f2, const Vec3& f3,
                           const Vec3& g1, const Vec3& g2, const Vec3& g3);
 
-// Projects p onto the Slab: writes the skeleton point s and the surface
-// point t, and returns the feature that answered.
+// Projects p onto the Slab: the skeleton point s, the surface point t, and
+// the feature that answered.
 //   - near_face: the nearer tangent plane (the second on a tie or NaN) has p
 //     projecting into its closed triangle (face_answers: on a sliver only
 //     where that is right). t is the foot on that plane, s the projection of
@@ -72,12 +72,17 @@ SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double
 // may lie up to about 1e144 times the Slab's scale away from it. Degenerate geometry follows
 // IEEE arithmetic: collinear centres give a NaN s on the face paths. No heap
 // allocation.
-SlabFeature project_onto_slab(const SlabGeometry& slab, const Vec3& p, Vec3& skeleton_point,
-                              Vec3& surface_point);
-SlabFeature project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
-                              double r2, double r3, const Vec3& f1, const Vec3& f2,
-                              const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
-                              const Vec3& p, Vec3& skeleton_point, Vec3& surface_point);
+struct SlabProjection {
+  SlabFeature feature;
+  Vec3 skeleton_point;
+  Vec3 surface_point;
+};
+
+SlabProjection project_onto_slab(const SlabGeometry& slab, const Vec3& p);
+SlabProjection project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
+                                 double r2, double r3, const Vec3& f1, const Vec3& f2,
+                                 const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
+                                 const Vec3& p);
 
 // Signed distance of p to the Slab: d = |p − t| from project_onto_slab, +d
 // for a far_face answer (p is beyond a tangent plane), otherwise

@@ -292,8 +292,10 @@ PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& 
     return result;
   }
   const SlabGeometry& slab = part.slab;
-  const SlabFeature feature = project_onto_slab(slab, p, result.skeleton_point,
-                                                result.surface_point);
+  const SlabProjection projected = project_onto_slab(slab, p);
+  const SlabFeature feature = projected.feature;
+  result.skeleton_point = projected.skeleton_point;
+  result.surface_point = projected.surface_point;
   if (feature == SlabFeature::near_face || feature == SlabFeature::far_face) {
     // The face whose plane holds the surface point; its skeleton point is
     // where the face normal through it meets the centres' plane, at the

@@ -25,11 +25,11 @@ void capsulesnap_body(host::GatewayCall& call) {
   const std::uint64_t i1 = host::index_from_double(call.scalar(6, "vertex index i1"));
   const std::uint64_t i2 = host::index_from_double(call.scalar(7, "vertex index i2"));
 
-  Vec3 skeleton_point{}, surface_point{};
-  IndexList<std::uint64_t> feature;
-  bool inside = false;
-  project_onto_capsule(p, c1, c2, r1, r2, i1, i2, skeleton_point, surface_point, feature,
-                       inside);
+  const CapsuleSnap snap = project_onto_capsule(c1, c2, r1, r2, i1, i2, p);
+  const Vec3& skeleton_point = snap.skeleton_point;
+  const Vec3& surface_point = snap.surface_point;
+  const IndexList<std::uint64_t>& feature = snap.feature;
+  const bool inside = snap.inside;
 
   // Output 1 always exists; the others only when the caller asks for them.
   double* indices = call.make_column(1, feature.size());

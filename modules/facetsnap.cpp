@@ -26,9 +26,9 @@ void facetsnap_body(host::GatewayCall& call) {
   const std::int32_t ib = host::read_label(call, 6, "vertex index iB");
   const std::int32_t ic = host::read_label(call, 7, "vertex index iC");
 
-  Vec3 point{};
-  IndexList<std::int32_t> feature;
-  nearest_on_triangle(a, b, c, p, ia, ib, ic, point, feature);
+  const TrianglePoint nearest = nearest_on_triangle(a, b, c, ia, ib, ic, p);
+  const Vec3& point = nearest.point;
+  const IndexList<std::int32_t>& feature = nearest.feature;
 
   // Output 1 always exists; the index column only when asked for.
   host::write_point(call, 1, point);

@@ -84,8 +84,10 @@ TEST(CapsuleProjectionFull, RegionsOfTheReferenceCapsule) {
     IndexList<std::uint64_t> feature;
     bool inside = !c.inside;
     const Vec3 c1 = c.first.c, c2 = c.second.c;
-    project_onto_capsule(c.p, c1, c2, c.first.r, c.second.r, c.first.index, c.second.index, s, q,
-                         feature, inside);
+    {
+      const CapsuleSnap snap = project_onto_capsule(c1, c2, c.first.r, c.second.r, c.first.index, c.second.index, c.p);
+      s = snap.skeleton_point, q = snap.surface_point, feature = snap.feature, inside = snap.inside;
+    }
     expect_near(c.skeleton, s, "skeleton point");
     expect_near(c.surface, q, "surface point");
     EXPECT_EQ(c.feature, std::vector<std::uint64_t>(feature.begin(), feature.end()));
@@ -104,7 +106,10 @@ TEST(CapsuleProjectionFull, InsideFlagNeedsAMarginOfOneMillionth) {
     Vec3 s{}, q{};
     IndexList<std::uint64_t> feature;
     bool inside = false;
-    project_onto_capsule({2, row.y, 0}, {0, 0, 0}, {4, 0, 0}, 1, 1, 1, 2, s, q, feature, inside);
+    {
+      const CapsuleSnap snap = project_onto_capsule({0, 0, 0}, {4, 0, 0}, 1, 1, 1, 2, {2, row.y, 0});
+      s = snap.skeleton_point, q = snap.surface_point, feature = snap.feature, inside = snap.inside;
+    }
     EXPECT_EQ(row.inside, inside) << "y = " << row.y;
   }
 }
@@ -115,13 +120,11 @@ TEST(CapsuleProjectionPlain, AgreesWithTheFullFormOffTheAxis) {
     for (bool reversed : {false, true}) {
       const Sphere& a = reversed ? kSmall : kBig;
       const Sphere& b = reversed ? kBig : kSmall;
-      Vec3 s_full{}, q_full{};
-      IndexList<std::uint64_t> feature;
-      bool inside = false;
-      project_onto_capsule(p, a.c, b.c, a.r, b.r, a.index, b.index, s_full, q_full, feature,
-                           inside);
+      const CapsuleSnap full = project_onto_capsule(a.c, b.c, a.r, b.r, a.index, b.index, p);
       const CapsulePoints plain = project_onto_capsule(a.c, b.c, a.r, b.r, p);
-      EXPECT_TRUE(plain.skeleton_point == s_full && plain.surface_point == q_full) << p.x << " " << p.y << " " << p.z;
+      EXPECT_TRUE(plain.skeleton_point == full.skeleton_point &&
+                  plain.surface_point == full.surface_point)
+          << p.x << " " << p.y << " " << p.z;
     }
   }
 }
@@ -159,10 +162,9 @@ TEST(CapsuleProjectionFull, RoundingTangentPairGivesTheLargerBall) {
   const Vec3 c1{0, 0, 0}, c2{0.3, 1.7, 0};
   const double r1 = std::sqrt(0.3 * 0.3 + 1.7 * 1.7);
   for (const Vec3& p : {Vec3{1, 0, 0}, Vec3{0.2, 1, 0.5}, Vec3{0.6, 3.4, 0.2}, Vec3{-1, 2, 3}}) {
-    Vec3 s{}, q{};
-    IndexList<std::uint64_t> feature;
-    bool inside = false;
-    project_onto_capsule(p, c1, c2, r1, 0, 7, 9, s, q, feature, inside);
+    const CapsuleSnap snap = project_onto_capsule(c1, c2, r1, 0, 7, 9, p);
+    const Vec3 &s = snap.skeleton_point, &q = snap.surface_point;
+    const IndexList<std::uint64_t>& feature = snap.feature;
     EXPECT_TRUE(s == c1) << p.x << " " << p.y << " " << p.z;
     EXPECT_NEAR(r1, point_distance(q, c1), 1e-15);
     EXPECT_EQ(std::vector<std::uint64_t>{7}, std::vector<std::uint64_t>(feature.begin(), feature.end()));
@@ -178,7 +180,10 @@ TEST(CapsuleProjectionFull, CentreOfAZeroRadiusSphereIsOnTheSurface) {
   Vec3 s{}, q{};
   IndexList<std::uint64_t> feature;
   bool inside = true;
-  project_onto_capsule({4, 0, 0}, {0, 0, 0}, {4, 0, 0}, 2, 0, 7, 9, s, q, feature, inside);
+  {
+    const CapsuleSnap snap = project_onto_capsule({0, 0, 0}, {4, 0, 0}, 2, 0, 7, 9, {4, 0, 0});
+    s = snap.skeleton_point, q = snap.surface_point, feature = snap.feature, inside = snap.inside;
+  }
   EXPECT_TRUE(s == (Vec3{4, 0, 0}));
   EXPECT_TRUE(q == (Vec3{4, 0, 0}));
   EXPECT_FALSE(inside);
@@ -201,7 +206,10 @@ TEST(CapsuleProjectionFull, NearTheAxisTheSurfacePointIsOnTheSurface) {
       Vec3 s{}, q{};
       IndexList<std::uint64_t> feature;
       bool inside = false;
-      project_onto_capsule(p, row.c1, row.c2, row.r1, row.r2, 7, 9, s, q, feature, inside);
+      {
+        const CapsuleSnap snap = project_onto_capsule(row.c1, row.c2, row.r1, row.r2, 7, 9, p);
+        s = snap.skeleton_point, q = snap.surface_point, feature = snap.feature, inside = snap.inside;
+      }
       // q lies on the surface: its signed distance to the Capsule is 0
       const double c1a[3] = {row.c1.x, row.c1.y, row.c1.z}, c2a[3] = {row.c2.x, row.c2.y, row.c2.z};
       const double qa[3] = {q.x, q.y, q.z};
@@ -210,6 +218,20 @@ TEST(CapsuleProjectionFull, NearTheAxisTheSurfacePointIsOnTheSurface) {
       EXPECT_EQ(2u, feature.size());
     }
   }
+}
+
+// Found by the kernel fuzzer in the near-axis construction: p on the axis
+// up to rounding (1e-15 off it, along it) made the direction from the axis
+// to p point along the axis; q must stay at the local radius, in a
+// direction normal to the axis.
+TEST(CapsuleProjectionFull, OnTheAxisUpToRoundingTheSurfacePointIsAtTheLocalRadius) {
+  const Vec3 p{-20, -5.6000000000000005, -5.6000000000000005}, c1{-20, 3.04, 3.04},
+      c2{-20, -20, -20};
+  const CapsuleSnap snap = project_onto_capsule(c1, c2, 3.77, 4.58, 1, 2, p);
+  EXPECT_NEAR(4.07375, point_distance(snap.surface_point, snap.skeleton_point), 1e-12);
+  EXPECT_NEAR(0, dot(snap.surface_point - snap.skeleton_point, c2 - c1) / length(c2 - c1),
+              (4.58 - 3.77) / length(c2 - c1) * 4.07375 + 1e-12);
+  EXPECT_TRUE(snap.inside);
 }
 
 }  // namespace

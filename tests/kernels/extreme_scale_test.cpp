@@ -87,15 +87,19 @@ TEST(ExtremeScale, CapsuleProjectionScalesBitForBit) {
     Vec3 s{}, q{};
     IndexList<std::uint64_t> feature;
     bool inside = false;
-    project_onto_capsule(p, c1, c2, r1, r2, 1, 2, s, q, feature, inside);
+    {
+      const CapsuleSnap snap = project_onto_capsule(c1, c2, r1, r2, 1, 2, p);
+      s = snap.skeleton_point, q = snap.surface_point, feature = snap.feature, inside = snap.inside;
+    }
     const CapsulePoints plain = project_onto_capsule(c1, c2, r1, r2, p);
     for (int k : kPowers) {
       Vec3 ks{}, kq{};
       IndexList<std::uint64_t> k_feature;
       bool k_inside = !inside;
-      project_onto_capsule(times_power(p, k), times_power(c1, k), times_power(c2, k),
-                           std::ldexp(r1, k), std::ldexp(r2, k), 1, 2, ks, kq, k_feature,
-                           k_inside);
+      {
+        const CapsuleSnap snap = project_onto_capsule(times_power(c1, k), times_power(c2, k), std::ldexp(r1, k), std::ldexp(r2, k), 1, 2, times_power(p, k));
+        ks = snap.skeleton_point, kq = snap.surface_point, k_feature = snap.feature, k_inside = snap.inside;
+      }
       EXPECT_TRUE(same_bits(times_power(s, k), ks) && same_bits(times_power(q, k), kq))
           << "full form, 2^" << k;
       EXPECT_EQ(feature.size(), k_feature.size());
@@ -120,14 +124,19 @@ TEST(ExtremeScale, NearestOnTriangleScalesBitForBit) {
     const Vec3 a = point(), b = point(), c = point(), p = 1.5 * point();
     Vec3 out{};
     IndexList<std::int32_t> feature;
-    nearest_on_triangle(a, b, c, p, 0, 1, 2, out, feature);
+    {
+      const TrianglePoint nearest = nearest_on_triangle(a, b, c, 0, 1, 2, p);
+      out = nearest.point, feature = nearest.feature;
+    }
     // The triangle test multiplies four coordinates: the scale matters from
     // about 1e72 on.
     for (int k : {-600, -300, 300, 600}) {
       Vec3 k_out{};
       IndexList<std::int32_t> k_feature;
-      nearest_on_triangle(times_power(a, k), times_power(b, k), times_power(c, k),
-                          times_power(p, k), 0, 1, 2, k_out, k_feature);
+      {
+        const TrianglePoint nearest = nearest_on_triangle(times_power(a, k), times_power(b, k), times_power(c, k), 0, 1, 2, times_power(p, k));
+        k_out = nearest.point, k_feature = nearest.feature;
+      }
       EXPECT_TRUE(same_bits(times_power(out, k), k_out)) << "trial " << trial << ", 2^" << k;
       EXPECT_EQ(feature.size(), k_feature.size()) << "trial " << trial << ", 2^" << k;
     }

@@ -44,8 +44,7 @@ void expect_batch_equals_single(const Slab& k, const std::vector<Vec3>& points,
     const Vec3& p = points[i];
     const double single = slab_signed_distance(slab, p);
     if (features != nullptr) {
-      Vec3 s, t;
-      ++features[static_cast<int>(project_onto_slab(slab, p, s, t))];
+      ++features[static_cast<int>(project_onto_slab(slab, p).feature)];
     }
     if (std::isnan(single)) {
       EXPECT_TRUE(std::isnan(batch[i])) << what << ", point " << i << ": " << batch[i];

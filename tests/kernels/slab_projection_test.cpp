@@ -23,7 +23,9 @@ using fixture::Slab;
 using fixture::tangent_normals;
 
 SlabFeature project(const Slab& k, const Vec3& p, Vec3& s, Vec3& t) {
-  return project_onto_slab(fixture::prepare(k), p, s, t);
+  const SlabProjection projected = project_onto_slab(fixture::prepare(k), p);
+  s = projected.skeleton_point, t = projected.surface_point;
+  return projected.feature;
 }
 
 double signed_distance(const Slab& k, const Vec3& p) {

@@ -102,7 +102,10 @@ TEST(SliverTriangles, OrdinaryTrianglesKeepEveryBit) {
       std::vector<int> expected_feature;
       reference_nearest_on_triangle(a, b, c, p, expected, expected_feature);
       IndexList<std::int32_t> feature;
-      nearest_on_triangle(a, b, c, p, 0, 1, 2, out, feature);
+      {
+        const TrianglePoint nearest = nearest_on_triangle(a, b, c, 0, 1, 2, p);
+        out = nearest.point, feature = nearest.feature;
+      }
       const bool same = same_bits(expected, out) &&
                         expected_feature == std::vector<int>(feature.begin(), feature.end());
       changed += !same;
@@ -249,7 +252,10 @@ TEST(SliverTriangles, ClosestPointOnSliversOfEveryThinness) {
       for (const Vec3& p : s.points) {
         Vec3 out{};
         IndexList<std::int32_t> feature;
-        nearest_on_triangle(s.a, s.b, s.c, p, 0, 1, 2, out, feature);
+        {
+          const TrianglePoint nearest = nearest_on_triangle(s.a, s.b, s.c, 0, 1, 2, p);
+          out = nearest.point, feature = nearest.feature;
+        }
         const double scale = scale_of(s, p);
         const double tol = static_cast<double>(inradius(s.a, s.b, s.c)) + 64 * kEpsilon * scale;
         const double off_triangle = static_cast<double>(triangle_distance(s.a, s.b, s.c, out));
@@ -292,8 +298,7 @@ TEST(SliverTriangles, SlabFaceTestOnSliversOfEveryThinness) {
       std::vector<Vec3> points = s.points;
       for (const Vec3& p : s.points) points.push_back(p + (r * 0.9) * up);  // inside, near a face
       for (const Vec3& p : points) {
-        Vec3 sk, t;
-        face_answers += project_onto_slab(slab, p, sk, t) == SlabFeature::near_face;
+        face_answers += project_onto_slab(slab, p).feature == SlabFeature::near_face;
         const double d = slab_signed_distance(slab, p);
         const double exact = static_cast<double>(triangle_distance(s.a, s.b, s.c, p)) - r;
         const double tol =
@@ -338,7 +343,10 @@ TEST(SliverTriangles, ReportedCases) {
   for (const Case& k : cases) {
     Vec3 out{};
     IndexList<std::int32_t> feature;
-    nearest_on_triangle(k.a, k.b, k.c, k.p, 1, 2, 3, out, feature);
+    {
+      const TrianglePoint nearest = nearest_on_triangle(k.a, k.b, k.c, 1, 2, 3, k.p);
+      out = nearest.point, feature = nearest.feature;
+    }
     if (!k.feature.empty()) {
       EXPECT_EQ(k.feature, std::vector<std::int32_t>(feature.begin(), feature.end())) << k.name;
     }

@@ -129,7 +129,10 @@ TEST(NearestOnTriangle, FaceEdgesAndCorners) {
   for (const Case& k : cases) {
     Vec3 out{};
     IndexList<std::int32_t> feature;
-    nearest_on_triangle(k.a, k.b, k.c, k.p, k.ia, k.ib, k.ic, out, feature);
+    {
+      const TrianglePoint nearest = nearest_on_triangle(k.a, k.b, k.c, k.ia, k.ib, k.ic, k.p);
+      out = nearest.point, feature = nearest.feature;
+    }
     EXPECT_NEAR(k.out.x, out.x, 1e-15) << k.name;
     EXPECT_NEAR(k.out.y, out.y, 1e-15) << k.name;
     EXPECT_NEAR(k.out.z, out.z, 1e-15) << k.name;
@@ -152,7 +155,10 @@ TEST(NearestOnTriangle, NaNInputGivesNaNNotGarbage) {
   for (const Case& k : cases) {
     Vec3 out{5, 5, 5};
     IndexList<std::int32_t> feature;
-    nearest_on_triangle(k.a, k.b, k.c, k.p, 10, 20, 30, out, feature);
+    {
+      const TrianglePoint nearest = nearest_on_triangle(k.a, k.b, k.c, 10, 20, 30, k.p);
+      out = nearest.point, feature = nearest.feature;
+    }
     EXPECT_TRUE(all_nan(out)) << k.name;
     EXPECT_TRUE(feature.empty()) << k.name;
   }
@@ -189,7 +195,10 @@ TEST(NearestOnTriangle, AgreesWithSamplingOfRandomTriangles) {
     }
     Vec3 out{};
     IndexList<std::int32_t> feature;
-    nearest_on_triangle(corner[0], corner[1], corner[2], p, 0, 1, 2, out, feature);
+    {
+      const TrianglePoint nearest = nearest_on_triangle(corner[0], corner[1], corner[2], 0, 1, 2, p);
+      out = nearest.point, feature = nearest.feature;
+    }
 
     double best = std::numeric_limits<double>::infinity();
     for (int i = 0; i <= kSteps; ++i) {

@@ -95,7 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Vec3 s{}, q{};
   IndexList<std::uint64_t> feature;
   bool inside = false;
-  project_onto_capsule(p, c1, c2, r1, r2, i1, i2, s, q, feature, inside);
+  {
+    const CapsuleSnap snap = project_onto_capsule(c1, c2, r1, r2, i1, i2, p);
+    s = snap.skeleton_point, q = snap.surface_point, feature = snap.feature, inside = snap.inside;
+  }
   check(feature.size() == 1 || feature.size() == 2, "a cap or the side",
         static_cast<double>(feature.size()), 1);
   for (std::uint64_t index : feature) check(index == i1 || index == i2, "indices copied through");

@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   Vec3 out{};
   IndexList<std::int32_t> feature;
-  nearest_on_triangle(a, b, c, p, ia, ib, ic, out, feature);
+  {
+    const TrianglePoint nearest = nearest_on_triangle(a, b, c, ia, ib, ic, p);
+    out = nearest.point, feature = nearest.feature;
+  }
   check(feature.size() <= 3, "at most three indices");
   for (std::int32_t index : feature) check(index == ia || index == ib || index == ic, "indices copied through");
   if (arbitrary) return 0;
