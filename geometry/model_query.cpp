@@ -27,6 +27,21 @@ double rounding_margin(const SphereModel& model, const Vec3& p) {
   return 1e-9 * (1 + rounding_scale(model, p));
 }
 
+bool tiny(double x) { return std::fabs(x) < kTinyCoordinate; }
+
+// Whether p needs every part tried (kTinyCoordinate).
+bool needs_every_part(const SphereModel& model, const Vec3& p) {
+  const bool small = tiny(p.x) || tiny(p.y) || tiny(p.z);
+  const bool nonzero_small = (tiny(p.x) && p.x != 0) || (tiny(p.y) && p.y != 0) ||
+                             (tiny(p.z) && p.z != 0);
+  return nonzero_small || (model.tiny_coordinates && small);
+}
+
+// A node's bound is lowered by at least as much as any of its parts'.
+double node_slack(const HierarchyNode& node, double margin) {
+  return margin + kRadiusSlack * node.max_radius;
+}
+
 }  // namespace
 
 NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, const Vec3& p,
@@ -34,9 +49,21 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
   const double margin = rounding_margin(model, p);
   double best = std::numeric_limits<double>::infinity();
   std::uint32_t best_part = kNoPart;
+  if (needs_every_part(model, p)) {
+    for (std::uint32_t number = 0; number < model.parts.size(); ++number) {
+      const double distance = part_signed_distance(model.parts[number], p);
+      if (distance < best || (distance == best && number < best_part)) {
+        best = distance;
+        best_part = number;
+      }
+    }
+    if (best_part == kNoPart) return {std::numeric_limits<double>::quiet_NaN(), 0};
+    return {best, best_part};
+  }
   if (first_guess < model.parts.size()) {
+    // an infinite distance counts too (best starts at +Inf: the tie rule)
     const double distance = part_signed_distance(model.parts[first_guess], p);
-    if (distance < best) best = distance, best_part = first_guess;
+    if (distance <= best) best = distance, best_part = first_guess;
   }
   struct Pending {
     std::uint32_t node;
@@ -45,7 +72,7 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
   Pending stack[kStackDepth];
   int size = 0;
   const HierarchyNode* nodes = tree.nodes.data();
-  stack[size++] = {0, distance_lower_bound(nodes[0].bounds, nodes[0].max_radius, p, margin)};
+  stack[size++] = {0, distance_lower_bound(nodes[0].bounds, nodes[0].max_radius, p, node_slack(nodes[0], margin))};
   while (size > 0) {
     const Pending pending = stack[--size];
     // strictly greater: a part at the bound could still tie
@@ -60,7 +87,9 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
       for (std::uint32_t i = node.first_part; i < node.first_part + node.part_count; ++i) {
         const std::uint32_t number = tree.order[i];
         if (number == first_guess) continue;  // its distance is known
-        const double bound = part_lower_bound(model.parts[number], p, best + margin) - margin;
+        const ModelPart& part = model.parts[number];
+        const double slack = margin + kRadiusSlack * part.max_radius;
+        const double bound = part_lower_bound(part, p, best + slack) - slack;
         if (bound > best) continue;
         int j = count++;
         for (; j > 0 && bound < candidates[j - 1].bound; --j) candidates[j] = candidates[j - 1];
@@ -80,9 +109,9 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
     // the nearer child first: its parts lower the best sooner
     const std::uint32_t first = pending.node + 1, second = node.second_child;
     const double bound_first =
-        distance_lower_bound(nodes[first].bounds, nodes[first].max_radius, p, margin);
+        distance_lower_bound(nodes[first].bounds, nodes[first].max_radius, p, node_slack(nodes[first], margin));
     const double bound_second =
-        distance_lower_bound(nodes[second].bounds, nodes[second].max_radius, p, margin);
+        distance_lower_bound(nodes[second].bounds, nodes[second].max_radius, p, node_slack(nodes[second], margin));
     if (bound_second < bound_first) {
       stack[size++] = {first, bound_first};
       stack[size++] = {second, bound_second};

@@ -14,6 +14,12 @@ namespace hullkit {
 
 constexpr std::uint32_t kNoPart = 0xffffffffu;
 
+// The search lowers every bound by a margin of rounding, 1e-9 (1 + the
+// largest magnitude of p and of the model), and by this fraction of the
+// largest radius below it.
+constexpr double kRadiusSlack = 1.0 / 1024;
+
+
 struct NearestPart {
   double distance;     // the smallest signed distance over the parts
   std::uint32_t part;  // 0-based; the lowest-numbered part on a tie
@@ -25,6 +31,7 @@ struct NearestPart {
 // rounding) is strictly greater than the best distance found so far, so a
 // skipped part can neither be smaller nor tie. Parts whose distance is NaN
 // never win; when all are NaN (a NaN point) the result is NaN and part 0.
+// Points near tiny coordinates (see kTinyCoordinate) try every part.
 // The model must have at least one part.
 //
 // `first_guess` (a part number, or none) is evaluated before the search:

@@ -223,8 +223,12 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
                                 std::size_t slab_count, SphereModel& model) {
   model.parts.assign(capsule_count + slab_count, ModelPart{});
   model.scale = 0;
+  model.tiny_coordinates = false;
   for (std::size_t i = 0; i < sphere_count; ++i) {
     const double* c = centres + 3 * i;
+    for (int a = 0; a < 3; ++a) {
+      model.tiny_coordinates |= c[a] != 0 && std::fabs(c[a]) < kTinyCoordinate;
+    }
     const double extent =
         std::max({std::fabs(c[0]), std::fabs(c[1]), std::fabs(c[2])}) + radii[i];
     model.scale = std::max(model.scale, extent);

@@ -23,6 +23,14 @@ enum class PartShape : std::uint8_t { capsule, slab };
 
 constexpr int kSlabBoundDirections = 11;
 
+// Below this magnitude (about 1e-138) a coordinate difference squared
+// underflows, and the kernels' distances stray from the geometry (a
+// Capsule's depth at a subnormal offset from its centre came out 2.5% of its
+// radius beyond the radius itself): no bound holds there. A point with a
+// nonzero coordinate that small, or any point with a coordinate that small
+// in a model with such a coordinate, is answered by trying every part.
+constexpr double kTinyCoordinate = 0x1p-460;
+
 // One part, prepared. A Capsule keeps its spheres in the caller's order (the
 // order its signed distance is computed in); a Slab keeps its tangent
 // triangles from slab_tangent_triangles. A Slab that is a Capsule in
@@ -49,6 +57,7 @@ struct ModelPart {
 struct SphereModel {
   std::vector<ModelPart> parts;  // the Capsules in the caller's order, then the Slabs
   double scale;                  // largest |centre coordinate| + radius over the spheres used
+  bool tiny_coordinates;         // a centre coordinate x with 0 < |x| < kTinyCoordinate
 };
 
 enum class ModelProblem {

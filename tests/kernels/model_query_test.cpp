@@ -211,7 +211,8 @@ TEST(ModelQuery, MinimumOverThePartsBitForBit) {
 
 // The pruning rests on this: no part's bound exceeds its signed distance,
 // by more than a small fraction of the margin the query subtracts
-// (1e-9 (1 + scale)), wherever the point lies.
+// (1e-9 (1 + scale), and kRadiusSlack of the part's largest radius),
+// wherever the point lies.
 TEST(ModelQuery, LowerBoundsNeverExceedTheDistance) {
   std::mt19937_64 rng(4);
   double worst = -1;
