@@ -6,13 +6,15 @@
 namespace hullkit {
 namespace {
 
-
 double centre_along(const ModelPart& part, int axis) {
   const Box& b = part.bounds;
   switch (axis) {
-    case 0: return 0.5 * (b.lo.x + b.hi.x);
-    case 1: return 0.5 * (b.lo.y + b.hi.y);
-    default: return 0.5 * (b.lo.z + b.hi.z);
+    case 0:
+      return 0.5 * (b.lo.x + b.hi.x);
+    case 1:
+      return 0.5 * (b.lo.y + b.hi.y);
+    default:
+      return 0.5 * (b.lo.z + b.hi.z);
   }
 }
 

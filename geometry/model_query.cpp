@@ -32,8 +32,8 @@ bool tiny(double x) { return std::fabs(x) < kTinyCoordinate; }
 // Whether p needs every part tried (kTinyCoordinate).
 bool needs_every_part(const SphereModel& model, const Vec3& p) {
   const bool small = tiny(p.x) || tiny(p.y) || tiny(p.z);
-  const bool nonzero_small = (tiny(p.x) && p.x != 0) || (tiny(p.y) && p.y != 0) ||
-                             (tiny(p.z) && p.z != 0);
+  const bool nonzero_small =
+      (tiny(p.x) && p.x != 0) || (tiny(p.y) && p.y != 0) || (tiny(p.z) && p.z != 0);
   return nonzero_small || (model.tiny_coordinates && small);
 }
 
@@ -72,7 +72,11 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
   Pending stack[kStackDepth];
   int size = 0;
   const HierarchyNode* nodes = tree.nodes.data();
-  stack[size++] = {0, distance_lower_bound(nodes[0].bounds, nodes[0].max_radius, p, node_slack(nodes[0], margin))};
+  auto node_bound = [&](std::uint32_t index) {
+    const HierarchyNode& node = nodes[index];
+    return distance_lower_bound(node.bounds, node.max_radius, p, node_slack(node, margin));
+  };
+  stack[size++] = {0, node_bound(0)};
   while (size > 0) {
     const Pending pending = stack[--size];
     // strictly greater: a part at the bound could still tie
@@ -108,10 +112,7 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
     }
     // the nearer child first: its parts lower the best sooner
     const std::uint32_t first = pending.node + 1, second = node.second_child;
-    const double bound_first =
-        distance_lower_bound(nodes[first].bounds, nodes[first].max_radius, p, node_slack(nodes[first], margin));
-    const double bound_second =
-        distance_lower_bound(nodes[second].bounds, nodes[second].max_radius, p, node_slack(nodes[second], margin));
+    const double bound_first = node_bound(first), bound_second = node_bound(second);
     if (bound_second < bound_first) {
       stack[size++] = {first, bound_first};
       stack[size++] = {second, bound_second};

@@ -19,7 +19,6 @@ constexpr std::uint32_t kNoPart = 0xffffffffu;
 // largest radius below it.
 constexpr double kRadiusSlack = 1.0 / 1024;
 
-
 struct NearestPart {
   double distance;     // the smallest signed distance over the parts
   std::uint32_t part;  // 0-based; the lowest-numbered part on a tie

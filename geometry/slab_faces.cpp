@@ -10,8 +10,8 @@ Vec3 sum(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z
 
 }  // namespace
 
-bool slab_tangent_triangles(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
-                            double r2, double r3, SlabFaces& faces) {
+bool slab_tangent_triangles(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
+                            double r3, SlabFaces& faces) {
   const Vec3 a = c2 - c1, b = c3 - c1;
   const Vec3 m = cross(a, b);
   const double mm = dot(m, m);

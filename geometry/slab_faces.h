@@ -11,7 +11,7 @@ namespace hullkit {
 struct SlabFaces {
   Vec3 f[3];
   Vec3 g[3];
-  Vec3 normal[2];  // the unit normals n of the first and second plane, pointing away from the spheres
+  Vec3 normal[2];  // the planes' unit normals n, pointing away from the spheres
 };
 
 // The planes touched by the three spheres (c_i, r_i) with all of them on one
@@ -28,7 +28,7 @@ struct SlabFaces {
 // tangent planes: collinear (or coincident) centres, |n0| ≥ 1 (a sphere
 // inside the hull of the others, or all three touching one line of the
 // centres' plane) or a NaN or infinite input. Radii are meant to be ≥ 0.
-bool slab_tangent_triangles(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
-                            double r2, double r3, SlabFaces& faces);
+bool slab_tangent_triangles(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
+                            double r3, SlabFaces& faces);
 
 }  // namespace hullkit

@@ -84,8 +84,8 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
     std::copy(c, c + 3, part.centres);
     std::copy(r, r + 3, part.radii);
     prepare_slab_bounds(faces, part);
-    part.slab = prepare_slab(c[0], c[1], c[2], r[0], r[1], r[2], faces.f[0], faces.f[1],
-                             faces.f[2], faces.g[0], faces.g[1], faces.g[2]);
+    part.slab = prepare_slab(c[0], c[1], c[2], r[0], r[1], r[2], faces.f[0], faces.f[1], faces.f[2],
+                             faces.g[0], faces.g[1], faces.g[2]);
     bound_spheres(centres, radii, part.spheres, 3, part);
     return true;
   }
@@ -102,7 +102,6 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
   }
   return false;
 }
-
 
 Vec3 unit_vector(const Vec3& a) {
   const double length = std::sqrt(dot(a, a));
@@ -202,15 +201,16 @@ void prepare_slab_bounds(const SlabFaces& faces, ModelPart& part) {
     const Vec3 out = part.centres[a] - part.centres[third];
     const double t = dot(out, e);
     const Vec3 in_plane = unit_vector({out.x - t * e.x, out.y - t * e.y, out.z - t * e.z});
-    const Vec3 m = side_normal(part.centres[a], part.centres[b], part.radii[a], part.radii[b],
-                               in_plane);
+    const Vec3 m =
+        side_normal(part.centres[a], part.centres[b], part.radii[a], part.radii[b], in_plane);
     w[count++] = m;
     for (const Vec3& n : faces.normal) w[count++] = unit_vector({m.x + n.x, m.y + n.y, m.z + n.z});
   }
   for (int k = 0; k < kSlabBoundDirections; ++k) {
     part.bound_support[k] = -std::numeric_limits<double>::infinity();
     for (int i = 0; i < 3; ++i) {
-      part.bound_support[k] = std::max(part.bound_support[k], dot(part.centres[i], w[k]) + part.radii[i]);
+      part.bound_support[k] =
+          std::max(part.bound_support[k], dot(part.centres[i], w[k]) + part.radii[i]);
     }
   }
 }
@@ -229,8 +229,7 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
     for (int a = 0; a < 3; ++a) {
       model.tiny_coordinates |= c[a] != 0 && std::fabs(c[a]) < kTinyCoordinate;
     }
-    const double extent =
-        std::max({std::fabs(c[0]), std::fabs(c[1]), std::fabs(c[2])}) + radii[i];
+    const double extent = std::max({std::fabs(c[0]), std::fabs(c[1]), std::fabs(c[2])}) + radii[i];
     model.scale = std::max(model.scale, extent);
   }
   for (std::size_t j = 0; j < capsule_count; ++j) {
@@ -246,9 +245,7 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
   return {ModelProblem::none, 0};
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 double part_lower_bound(const ModelPart& part, const Vec3& p, double enough) {
   double bound = distance_lower_bound(part.bounds, part.max_radius, p, 0.0);

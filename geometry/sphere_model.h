@@ -41,17 +41,17 @@ struct ModelPart {
   std::uint32_t spheres[3];  // 0-based sphere numbers; a Capsule uses the first two
   Vec3 centres[3];           // of those spheres
   double radii[3];
-  double c1[3], c2[3];       // a Capsule's centres, as capsule_signed_distance reads them
-  double r1, r2;             // and its radii
-  PreparedCapsule axis;      // a Capsule, for its projection
-  SlabGeometry slab;         // a Slab
+  double c1[3], c2[3];   // a Capsule's centres, as capsule_signed_distance reads them
+  double r1, r2;         // and its radii
+  PreparedCapsule axis;  // a Capsule, for its projection
+  SlabGeometry slab;     // a Slab
   // A Slab's unit directions w for its lower bound and max_i (c_i·w + r_i)
   // at each: its tangent planes' normals, and around each edge its outward
   // normal in the centres' plane and the two halfway to the planes' normals.
   Vec3 bound_directions[kSlabBoundDirections];
   double bound_support[kSlabBoundDirections];
-  Box bounds;                // holds every sphere of the part
-  double max_radius;         // no point lies deeper than this inside the part
+  Box bounds;         // holds every sphere of the part
+  double max_radius;  // no point lies deeper than this inside the part
 };
 
 struct SphereModel {
@@ -62,7 +62,8 @@ struct SphereModel {
 
 enum class ModelProblem {
   none,
-  degenerate_capsule,  // coincident centres, or one sphere inside (or touching from inside) the other
+  degenerate_capsule,  // coincident centres, or one sphere inside (or touching from inside) the
+                       // other
   degenerate_slab,     // no two tangent planes, and no sphere inside the Capsule of the other two
 };
 
@@ -110,7 +111,7 @@ struct PartProjection {
   Vec3 surface_point;
   Vec3 skeleton_point;
   std::uint32_t feature[3];  // 0-based sphere numbers
-  int feature_size;          // 1 (a sphere's cap), 2 (a Capsule's or a Slab edge's side), 3 (a face)
+  int feature_size;  // 1 (a sphere's cap), 2 (a Capsule's or a Slab edge's side), 3 (a face)
 };
 
 // The surface point lies on the ray from the skeleton point through p at

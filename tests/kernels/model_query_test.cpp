@@ -32,7 +32,9 @@ struct Model {
   std::vector<std::uint32_t> slabs;     // 3 × K
   std::size_t capsule_count() const { return capsules.size() / 2; }
   std::size_t slab_count() const { return slabs.size() / 3; }
-  Vec3 centre(std::uint32_t i) const { return {centres[3 * i], centres[3 * i + 1], centres[3 * i + 2]}; }
+  Vec3 centre(std::uint32_t i) const {
+    return {centres[3 * i], centres[3 * i + 1], centres[3 * i + 2]};
+  }
 };
 
 ModelCheck prepare(const Model& m, SphereModel& model) {
@@ -121,12 +123,14 @@ std::vector<double> points_around(const Model& m, std::mt19937_64& rng, int rand
   for (std::size_t j = 0; j < m.capsule_count(); ++j) {
     const Vec3 a = m.centre(m.capsules[2 * j]), b = m.centre(m.capsules[2 * j + 1]);
     const double t = unit(rng);
-    points.insert(points.end(), {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
+    points.insert(points.end(),
+                  {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
   }
   for (std::size_t j = 0; j < m.slab_count(); ++j) {
     const std::uint32_t* t = &m.slabs[3 * j];
     for (int a = 0; a < 3; ++a) {
-      points.push_back((m.centres[3 * t[0] + a] + m.centres[3 * t[1] + a] + m.centres[3 * t[2] + a]) / 3);
+      points.push_back(
+          (m.centres[3 * t[0] + a] + m.centres[3 * t[1] + a] + m.centres[3 * t[2] + a]) / 3);
     }
   }
   return points;
@@ -170,7 +174,8 @@ Model random_model(Layout layout, bool equal_radii, std::mt19937_64& rng) {
   } else {
     const std::uint32_t side = 6;
     for (std::uint32_t i = 0; i < side; ++i) {
-      for (std::uint32_t j = 0; j < side; ++j) add_sphere(i + 0.2 * normal(rng), j + 0.2 * normal(rng), 0.4 * normal(rng));
+      for (std::uint32_t j = 0; j < side; ++j)
+        add_sphere(i + 0.2 * normal(rng), j + 0.2 * normal(rng), 0.4 * normal(rng));
     }
     for (std::uint32_t i = 0; i + 1 < side; ++i) {
       for (std::uint32_t j = 0; j + 1 < side; ++j) {
@@ -187,7 +192,8 @@ Model random_model(Layout layout, bool equal_radii, std::mt19937_64& rng) {
     }
   }
   for (std::size_t t = 0; t < triangles.size(); t += 3) {
-    const Vec3 c1 = m.centre(triangles[t]), c2 = m.centre(triangles[t + 1]), c3 = m.centre(triangles[t + 2]);
+    const Vec3 c1 = m.centre(triangles[t]), c2 = m.centre(triangles[t + 1]),
+               c3 = m.centre(triangles[t + 2]);
     SlabFaces faces;
     if (slab_tangent_triangles(c1, c2, c3, m.radii[triangles[t]], m.radii[triangles[t + 1]],
                                m.radii[triangles[t + 2]], faces)) {
@@ -224,7 +230,8 @@ TEST(ModelQuery, LowerBoundsNeverExceedTheDistance) {
       const std::vector<double> points = points_around(m, rng, 400);
       for (std::size_t i = 0; i < points.size() / 3; ++i) {
         const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
-        const double scale = 1 + std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), model.scale});
+        const double scale =
+            1 + std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), model.scale});
         for (const ModelPart& part : model.parts) {
           const double excess = part_lower_bound(part, p, std::numeric_limits<double>::infinity()) -
                                 part_signed_distance(part, p);
@@ -252,9 +259,11 @@ TEST(ModelQuery, TiesGoToTheLowestPartNumber) {
   const ModelHierarchy tree = build_model_hierarchy(model);
   const std::size_t half_capsules = capsules.size() / 2;
   for (std::size_t i = 0; i < points.size() / 3; ++i) {
-    const NearestPart nearest = nearest_part(model, tree, {points[3 * i], points[3 * i + 1], points[3 * i + 2]});
-    EXPECT_TRUE(nearest.part < half_capsules ||
-                (nearest.part >= 2 * half_capsules && nearest.part < 2 * half_capsules + slabs.size() / 3))
+    const NearestPart nearest =
+        nearest_part(model, tree, {points[3 * i], points[3 * i + 1], points[3 * i + 2]});
+    EXPECT_TRUE(
+        nearest.part < half_capsules ||
+        (nearest.part >= 2 * half_capsules && nearest.part < 2 * half_capsules + slabs.size() / 3))
         << "the first copy wins: part " << nearest.part;
   }
 }
@@ -277,7 +286,8 @@ TEST(ModelQuery, NonFinitePoints) {
 // the model is refused, naming the column; so is a single-sphere Capsule.
 TEST(ModelQuery, DegenerateParts) {
   Model m;
-  m.centres = {0, 0, 0, 4, 0, 0, 2, 0.3, 0, 0, 4, 0, -10, 0, 0, 0, 1, 0, 10, 0, 0, 0.5, 0, 0, 2, 0, 0};
+  m.centres = {0, 0, 0, 4, 0,  0, 2, 0.3, 0, 0, 4, 0, -10, 0,
+               0, 0, 1, 0, 10, 0, 0, 0.5, 0, 0, 2, 0, 0};
   m.radii = {1, 1, 0.5, 1, 1, 2.5, 1, 0.2, 1.5};
   m.slabs = {0, 3, 1, 0, 2, 1};  // a proper Slab; sphere 2 inside the Capsule (0, 1)
   SphereModel model;
@@ -305,10 +315,26 @@ TEST(ModelQuery, DegenerateParts) {
     std::size_t column;
   };
   const Refused refused[] = {
-      {"a band: the middle sphere stands out all round", {}, {0, 3, 1, 4, 5, 6}, ModelProblem::degenerate_slab, 1},
-      {"collinear centres, the middle sphere standing out", {}, {0, 3, 1, 0, 1, 8}, ModelProblem::degenerate_slab, 1},
-      {"a repeated sphere without a Capsule", {}, {0, 3, 1, 3, 3, 3}, ModelProblem::degenerate_slab, 1},
-      {"a Capsule with one sphere inside the other", {0, 1, 0, 7}, {}, ModelProblem::degenerate_capsule, 1},
+      {"a band: the middle sphere stands out all round",
+       {},
+       {0, 3, 1, 4, 5, 6},
+       ModelProblem::degenerate_slab,
+       1},
+      {"collinear centres, the middle sphere standing out",
+       {},
+       {0, 3, 1, 0, 1, 8},
+       ModelProblem::degenerate_slab,
+       1},
+      {"a repeated sphere without a Capsule",
+       {},
+       {0, 3, 1, 3, 3, 3},
+       ModelProblem::degenerate_slab,
+       1},
+      {"a Capsule with one sphere inside the other",
+       {0, 1, 0, 7},
+       {},
+       ModelProblem::degenerate_capsule,
+       1},
       {"a Capsule of one sphere", {3, 3}, {}, ModelProblem::degenerate_capsule, 0},
   };
   for (const Refused& r : refused) {
@@ -357,7 +383,8 @@ TEST(ModelQuery, RangesAnswerIndependently) {
   const std::size_t n = points.size() / 3;
   std::vector<double> whole(11 * n), split(11 * n);
   auto outputs = [n](std::vector<double>& v) {
-    return ModelQueryOutputs{v.data(), v.data() + n, v.data() + 2 * n, v.data() + 5 * n, v.data() + 8 * n};
+    return ModelQueryOutputs{v.data(), v.data() + n, v.data() + 2 * n, v.data() + 5 * n,
+                             v.data() + 8 * n};
   };
   query_model(model, tree, points.data(), 0, n, outputs(whole));
   for (std::size_t begin = 0; begin < n; begin += 37) {

@@ -4,8 +4,8 @@
 // minimum of the parts' own signed distances bit for bit, ties to the
 // lowest part number (NaN and part 0 when all are NaN), whatever part is
 // tried first; no part's lower bound exceeds its distance by more than the
-// query's margin where the query uses the bounds (not near tiny coordinates); and for a point of the grid the surface point of the
-// nearest part is finite and |d| away from it.
+// query's margin where the query uses the bounds (not near tiny coordinates); and for a point of
+// the grid the surface point of the nearest part is finite and |d| away from it.
 
 #include <cstdint>
 #include <cstring>
@@ -65,13 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const double d = part_signed_distance(model.parts[j], p);
       if (d < best || (std::isnan(best) && !std::isnan(d))) best = d, best_part = j;
       auto tiny = [](double x) { return std::fabs(x) < kTinyCoordinate; };
-      const bool bounds_used = !(((tiny(p.x) && p.x != 0) || (tiny(p.y) && p.y != 0) ||
-                                  (tiny(p.z) && p.z != 0)) ||
-                                 (model.tiny_coordinates && (tiny(p.x) || tiny(p.y) || tiny(p.z))));
+      const bool bounds_used =
+          !(((tiny(p.x) && p.x != 0) || (tiny(p.y) && p.y != 0) || (tiny(p.z) && p.z != 0)) ||
+            (model.tiny_coordinates && (tiny(p.x) || tiny(p.y) || tiny(p.z))));
       if (!std::isnan(d) && bounds_used) {
         const double scale =
             1 + std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), model.scale});
-        const double bound = part_lower_bound(model.parts[j], p, std::numeric_limits<double>::infinity());
+        const double bound =
+            part_lower_bound(model.parts[j], p, std::numeric_limits<double>::infinity());
         const double slack = 1e-9 * scale + kRadiusSlack * model.parts[j].max_radius;
         check(!(bound - slack > d), "a lower bound above the part's distance", bound, d);
       }
@@ -79,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t guess = in.ConsumeIntegralInRange<std::uint32_t>(0, model.parts.size());
     for (std::uint32_t first : {kNoPart, guess}) {
       const NearestPart nearest = nearest_part(model, tree, p, first);
-      check(same_bits(nearest.distance, best), "the minimum over the parts", nearest.distance, best);
+      check(same_bits(nearest.distance, best), "the minimum over the parts", nearest.distance,
+            best);
       check(nearest.part == best_part, "the lowest part at the minimum", nearest.part, best_part);
     }
     // Grid points only: the Capsule distance kernel is off by up to 0.2% of
