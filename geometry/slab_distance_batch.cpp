@@ -56,10 +56,10 @@ HULLKIT_INLINE double edge_value(const EdgeValues& e1, const EdgeValues& e2,
   const double value2 = signed_by_radius(e2.offset, e2.radius, e2.distance);
   const double value3 = signed_by_radius(e3.offset, e3.radius, e3.distance);
   pair_rule = (contains1 & contains2) | (contains1 & contains3) | (contains2 & contains3);
-  const int winner = (contains1 | contains2 | contains3)
-                         ? first_containing(contains1, contains2)
-                         : nearest_edge(e1.distance, e2.distance, e3.distance);
-  return winner == 0 ? value1 : winner == 1 ? value2 : value3;
+  const double contained_value = first_containing(contains1, contains2, value1, value2, value3);
+  const double nearest_value =
+      nearest_edge(e1.distance, e2.distance, e3.distance, value1, value2, value3);
+  return (contains1 | contains2 | contains3) ? contained_value : nearest_value;
 }
 
 // Points are handled in blocks whose coordinates and per-edge values live in

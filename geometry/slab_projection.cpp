@@ -117,9 +117,9 @@ SlabFeature project_scaled(const SlabGeometry& slab, const Vec3& p, Vec3& skelet
       if (contains[k] && depth[k] > depth[winner]) winner = k;
     }
   } else if (containing == 1) {
-    winner = first_containing(contains[0], contains[1]);
+    winner = first_containing(contains[0], contains[1], 0, 1, 2);
   } else {
-    winner = nearest_edge(distance[0], distance[1], distance[2]);
+    winner = nearest_edge(distance[0], distance[1], distance[2], 0, 1, 2);
   }
   skeleton_point = skeleton[winner];
   surface_point = surface[winner];

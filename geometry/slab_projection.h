@@ -138,20 +138,24 @@ HULLKIT_INLINE SlabFaceAnswer slab_face_rules(const SlabGeometry& slab, const Ve
 // The nearest of three edges by the distances of their surface points to p:
 // a running choice from edge 1 with the bound set to the largest double,
 // taken only when strictly below the bound, so ties go to the lower number
-// and edge 1 wins when no distance is finite. Returns 0, 1 or 2.
-HULLKIT_INLINE int nearest_edge(double d1, double d2, double d3) {
+// and edge 1 wins when no distance is finite. Returns the winner's `value`
+// (its number for the single-point kernel, its signed distance for the
+// batch, which then selects between doubles only).
+template <class T>
+HULLKIT_INLINE T nearest_edge(double d1, double d2, double d3, T value1, T value2, T value3) {
   constexpr double kLargest = 1.7976931348623157e308;  // the largest finite double
   const bool nearer1 = d1 < kLargest;
   const double bound1 = nearer1 ? d1 : kLargest;
   const bool nearer2 = d2 < bound1;
   const double bound2 = nearer2 ? d2 : bound1;
   const bool nearer3 = d3 < bound2;
-  return nearer3 ? 2 : nearer2 ? 1 : 0;
+  return nearer3 ? value3 : nearer2 ? value2 : value1;
 }
 
-// The one containing edge of three (scanning from edge 1): 0, 1 or 2.
-HULLKIT_INLINE int first_containing(bool contains1, bool contains2) {
-  return contains1 ? 0 : contains2 ? 1 : 2;
+// The one containing edge of three, scanning from edge 1: its `value`.
+template <class T>
+HULLKIT_INLINE T first_containing(bool contains1, bool contains2, T value1, T value2, T value3) {
+  return contains1 ? value1 : contains2 ? value2 : value3;
 }
 
 }  // namespace hullkit
