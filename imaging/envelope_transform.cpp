@@ -329,7 +329,6 @@ void init_workspace(TransformWorkspace& workspace, std::int64_t rows, std::int64
   TransformWorkspace w;
   w.rows = rows;
   w.cols = cols;
-  w.with_index = with_index;
   checked_count(rows, cols);  // the pixel count itself must be representable
   const std::int64_t side = std::max(rows, cols);
   w.arithmetic = side <= kNarrowSide ? RowArithmetic::kNarrow

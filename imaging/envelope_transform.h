@@ -66,7 +66,6 @@ struct EnvelopeScratch {
 struct TransformWorkspace {
   std::int64_t rows = 0;     // M
   std::int64_t cols = 0;     // N
-  bool with_index = false;   // whether nearest_index will be asked for
   RowArithmetic arithmetic = RowArithmetic::kNarrow;
   std::int64_t tile_stride = 0;  // distance between the tile's lines
 
