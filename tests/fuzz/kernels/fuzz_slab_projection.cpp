@@ -11,6 +11,7 @@
 
 #include "fuzz_support.h"
 #include "geometry/slab_projection.h"
+#include "../../kernels/slab_fixture.h"
 
 using namespace hullkit;
 using namespace hullkit::fuzz;
@@ -21,26 +22,18 @@ struct TangentPlanes {
   Vec3 n[2];  // unit normals, one per face
 };
 
-// The two planes tangent to all three spheres, with the spheres on the side
-// n·x <= e; false when they do not exist (with a margin).
+// The two planes tangent to all three spheres (the kernel tests' fixture),
+// with a margin: false when the centres are near collinear or the planes
+// nearly coincide (|n1 − n2| = 2·√(1 − |n0|²) small).
 bool tangent_planes(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
                     double r3, TangentPlanes& out) {
   const Vec3 a = c2 - c1, b = c3 - c1;
   const Vec3 m = cross(a, b);
-  const double mm = dot(m, m);
-  if (!(mm > 1e-2 * dot(a, a) * dot(b, b))) return false;  // far from collinear
-  // In-plane part x·a + y·b from n·a = r1 − r2 and n·b = r1 − r3.
-  const double aa = dot(a, a), ab = dot(a, b), bb = dot(b, b);
-  const double det = aa * bb - ab * ab;
-  const double x = ((r1 - r2) * bb - (r1 - r3) * ab) / det;
-  const double y = ((r1 - r3) * aa - (r1 - r2) * ab) / det;
-  const Vec3 in_plane = x * a + y * b;
-  const double rest = 1 - dot(in_plane, in_plane);
-  if (!(rest > 0.05)) return false;  // the planes would be nearly parallel to the centres' normal
-  const Vec3 unit_m = (1 / std::sqrt(mm)) * m;
-  out.n[0] = in_plane + std::sqrt(rest) * unit_m;
-  out.n[1] = in_plane - std::sqrt(rest) * unit_m;
-  return true;
+  if (!(dot(m, m) > 1e-2 * dot(a, a) * dot(b, b))) return false;  // far from collinear
+  const Vec3 c[3] = {c1, c2, c3};
+  const double r[3] = {r1, r2, r3};
+  if (!fixture::tangent_normals(c, r, out.n)) return false;
+  return length(out.n[0] - out.n[1]) > 2 * std::sqrt(0.05);
 }
 
 // Distance of x from segment ab and the segment parameter of its foot.
