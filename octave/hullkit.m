@@ -29,9 +29,10 @@ function hullkit ()
 % build_hullkit inside MATLAB or Octave, or install the Octave package
 % (pkg install hullkit-<version>.tar.gz, then pkg load hullkit).
 %
-% capsulegap, slabgap and envelopescan split their work across threads:
-% HULLKIT_NUM_THREADS (read at each call) sets how many, unset all the CPUs
-% the process may run on; in parallel workers set it to 1 in each worker.
+% capsulegap, slabgap, modelsnap and envelopescan split their work across
+% threads: HULLKIT_NUM_THREADS (read at each call) sets how many, unset all
+% the CPUs the process may run on; in parallel workers set it to 1 in each
+% worker.
 %
 % Calling hullkit prints this list.
   help ("hullkit");

@@ -63,8 +63,6 @@ function varargout = modelsnap(varargin)
 %     [d, part, q, s, k] = modelsnap(C, R, [2; 4], [1; 2; 3], [2 -3 0; 4 4 3]')
 %     % d = [2.0962; 1.5000], part = [2; 1], k = [1 4; 2 0; 0 0]
 %
-%   Runs on the calling thread (HULLKIT_NUM_THREADS does not apply).
-%
 %   See also CAPSULEGAP, SLABGAP, SLABFACES, CAPSULESNAP, HULLKIT.
 error('hullkit:notBuilt', ...
       ['modelsnap: the compiled module modelsnap.%s is not built or not on ' ...
