@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <cstdlib>
@@ -130,7 +131,12 @@ int thread_count() {
 int threads_for(std::int64_t count, std::int64_t chunk) {
   if (count <= 0 || chunk <= 0) return 1;
   const std::int64_t chunks = (count - 1) / chunk + 1;
-  return static_cast<int>(std::min<std::int64_t>(thread_count(), chunks));
+  // Starting a thread here costs about half a chunk's work, and starts
+  // queue behind each other: T threads over C chunks take about
+  // (T / 2 + C / T) chunks' time, least near T = sqrt(2 C). Two chunks
+  // already take two threads; 113 chunks or more take 15.
+  const auto by_work = static_cast<std::int64_t>(std::sqrt(2.0 * static_cast<double>(chunks)));
+  return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(thread_count(), by_work)));
 }
 
 void parallel_for(int threads, std::int64_t count, std::int64_t chunk,

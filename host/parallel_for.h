@@ -13,7 +13,7 @@
 // (no pool: nothing outlives the call, and a process that forks afterwards
 // finds no threads to inherit).
 // T is thread_count(): HULLKIT_NUM_THREADS read at each call, else the
-// CPUs the process may run on; never more than the number of chunks, so a
+// CPUs the process may run on; fewer for few chunks (threads_for), so a
 // call of one chunk runs on the calling thread alone. The caller picks the
 // chunk so that one chunk is worth starting a thread for.
 //
@@ -41,8 +41,10 @@ namespace hullkit::host {
 // mask (at least 1).
 int thread_count();
 
-// Threads a loop of `count` items in chunks of `chunk` uses: thread_count()
-// and at most one per chunk; 1 for an empty loop.
+// Threads a loop of `count` items in chunks of `chunk` uses: thread_count(),
+// and for C chunks at most sqrt(2 C) (starting threads costs work too: two
+// chunks take two threads, eight four, 113 fifteen); 1 for an empty loop or
+// a single chunk.
 int threads_for(std::int64_t count, std::int64_t chunk);
 
 // Calls body(worker, begin, end) for every chunk [begin, end) of [0, count),

@@ -122,8 +122,9 @@ TEST(ParallelFor, ThreadCountFromTheVariableOrTheAffinityMask) {
     EXPECT_EQ(thread_count(), c.expected) << (c.value ? c.value : "(unset)");
   }
   ThreadsVariable seven("7");
-  EXPECT_EQ(threads_for(100, 10), 7);
-  EXPECT_EQ(threads_for(30, 10), 3) << "at most one thread per chunk";
+  EXPECT_EQ(threads_for(1000, 10), 7);
+  EXPECT_EQ(threads_for(20, 10), 2) << "two chunks: two threads";
+  EXPECT_EQ(threads_for(80, 10), 4) << "eight chunks: sqrt(2 * 8) threads";
   EXPECT_EQ(threads_for(10, 10), 1) << "one chunk: the calling thread alone";
   EXPECT_EQ(threads_for(0, 10), 1);
 }
