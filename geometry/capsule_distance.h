@@ -20,7 +20,7 @@ namespace hullkit {
 // larger centre when one sphere lies strictly inside the other.
 //
 // Sums run over the coordinates in index order from 0.0. Inputs of extreme
-// magnitude (beyond about 1e144, or nonzero below about 1e-144) are scaled
+// magnitude (beyond about 1e144, or nonzero below about 1e-120) are scaled
 // by a power of two for the call (scale_range.h), which allocates scratch
 // for them; otherwise nothing is allocated.
 double capsule_signed_distance(const double* c1, const double* c2, double r1, double r2,

@@ -1,9 +1,10 @@
 #pragma once
 // Keeping a call's arithmetic in range. The kernels form squares and
-// products of their inputs (sums of squares for lengths; the triangle test
-// products of four coordinates), which overflow for coordinates of about
-// 1e154 (1e77 for the triangle) and lose precision to subnormals or vanish
-// below about 1e-154. Scaling every input of a call by one power of two is
+// products of their inputs and of differences of them (sums of squares for
+// lengths; the triangle test products of four coordinates), which overflow
+// for coordinates of about 1e154 (1e77 for the triangle) and lose precision
+// to subnormals or vanish for coordinates below about 1e-138 (1e-61), whose
+// differences can be 2^-52 of them. Scaling every input of a call by one power of two is
 // exact in IEEE arithmetic, and every formula of the kernels is homogeneous
 // in the lengths (the inside margin and the like are compared in the
 // caller's units), so the scaled call gives the same bits as the unscaled
@@ -32,17 +33,27 @@ struct MagnitudeRange {
   void add(const Vec3& v) { add(v.x), add(v.y), add(v.z); }
 };
 
-// Products of up to `degree` (2 or 4) inputs must stay normal: the exponent
-// e with which to scale every input by 2^e (results scale back by 2^−e), 0
-// when the magnitudes lie within [2^−limit, 2^limit], limit = 960 / degree
-// (such a product then lies within [2^−960, 2^960]), so that no scaling is
-// needed. Otherwise e centres the range's exponents on 0; a range too wide
-// for any scale keeps its largest values in range.
+// The magnitudes that need no scaling for products of up to `degree` (2 or
+// 4) inputs, [bottom, top]: such a product of inputs stays below 2^960, and
+// one of differences of nearby inputs (a difference is at least an ulp,
+// 2^-52 of its inputs) stays above 2^-1022, normal, with a margin.
+struct UnscaledRange {
+  double top;
+  double bottom;
+};
+
+inline UnscaledRange unscaled_range(int degree) {
+  return degree == 2 ? UnscaledRange{0x1p480, 0x1p-400} : UnscaledRange{0x1p240, 0x1p-180};
+}
+
+// The exponent e with which to scale every input by 2^e (results scale back
+// by 2^−e), 0 when the magnitudes lie within unscaled_range(degree), so that
+// no scaling is needed. Otherwise e centres the range's exponents on 0; a
+// range too wide for any scale keeps its largest values in range.
 inline int scale_exponent(const MagnitudeRange& range, int degree) {
-  const double top = degree == 2 ? 0x1p480 : 0x1p240;
-  const double bottom = degree == 2 ? 0x1p-480 : 0x1p-240;
-  if (range.largest <= top && !(range.smallest < bottom)) return 0;
-  const int limit = 960 / degree;
+  const UnscaledRange limits = unscaled_range(degree);
+  if (range.largest <= limits.top && !(range.smallest < limits.bottom)) return 0;
+  const int limit = std::ilogb(limits.top);
   const int high = std::ilogb(range.largest);
   const int low = range.smallest < std::numeric_limits<double>::infinity()
                       ? std::ilogb(range.smallest)
@@ -52,14 +63,13 @@ inline int scale_exponent(const MagnitudeRange& range, int degree) {
   return e;
 }
 
-// Whether x alone lies outside the range that needs no scaling for products
-// of `degree` inputs (see scale_exponent): finite, and beyond 2^limit or
-// nonzero below 2^−limit.
+// Whether x alone lies outside unscaled_range(degree): finite, and above its
+// top or nonzero below its bottom.
 inline bool out_of_range(double x, int degree) {
   const double a = std::fabs(x);
-  const double top = degree == 2 ? 0x1p480 : 0x1p240;
-  const double bottom = degree == 2 ? 0x1p-480 : 0x1p-240;
-  return ((a > top) & (a < std::numeric_limits<double>::infinity())) | ((a != 0) & (a < bottom));
+  const UnscaledRange limits = unscaled_range(degree);
+  return ((a > limits.top) & (a < std::numeric_limits<double>::infinity())) |
+         ((a != 0) & (a < limits.bottom));
 }
 
 inline Vec3 scaled(const Vec3& v, int e) {
