@@ -42,12 +42,34 @@ struct AxisFoot {
   double f(std::size_t i) const { return t * e(i) + c1[i]; }
 };
 
+// The factor by which p − s is scaled before its length and direction are
+// formed: kTinyOffsetScale for an offset whose squares lose digits to the
+// subnormal range (as in capsule_hit), otherwise 1, which changes no bit.
+// `squared_offset` is |p − s|².
+double offset_scale(double squared_offset) {
+  return squared_offset < kTinyOffsetSquared ? kTinyOffsetScale : 1.0;
+}
+
+// |up·(p − s)|², summed as vector_distance sums.
+double scaled_squared_distance(const double* p, const double* s, std::size_t d, double up) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < d; ++i) {
+    const double difference = up * (p[i] - s[i]);
+    sum += difference * difference;
+  }
+  return sum;
+}
+
 // The result for a sphere outcome: s = c, q = c + (p − c)·r/|p − c|.
 double sphere_distance(const double* c, double r, const double* p, std::size_t d, double& a) {
-  a = vector_distance(p, c, d);
+  const double plain_aa = scaled_squared_distance(p, c, d, 1.0);
+  const double up = offset_scale(plain_aa);
+  const double scaled_a =
+      std::sqrt(up == 1.0 ? plain_aa : scaled_squared_distance(p, c, d, up));
+  a = up == 1.0 ? scaled_a : scaled_a * kTinyOffsetUnscale;
   double bb = 0.0, dd = 0.0;
   for (std::size_t i = 0; i < d; ++i) {
-    const double q = ((p[i] - c[i]) * r) / a + c[i];
+    const double q = ((up * (p[i] - c[i])) * r) / scaled_a + c[i];
     const double qs = q - c[i];
     const double pq = p[i] - q;
     bb += qs * qs;
@@ -108,12 +130,22 @@ double signed_distance_in_range(const double* c1_in, const double* c2_in, double
       ss += ps * ps;
       mm += m * m;
     }
-    a = std::sqrt(ss);
+    const double up = offset_scale(ss);
+    double scaled_ss = ss;
+    if (up != 1.0) {  // a tiny offset: its squares again, scaled
+      scaled_ss = 0.0;
+      for (std::size_t i = 0; i < d; ++i) {
+        const double ps = up * (p[i] - (axis.f(i) - (axis.e(i) * v) / length));
+        scaled_ss += ps * ps;
+      }
+    }
+    const double scaled_a = std::sqrt(scaled_ss);
+    a = up == 1.0 ? scaled_a : scaled_a * kTinyOffsetUnscale;
     rho = (std::sqrt(mm) * delta) / length + r2;  // the cone's radius at s
     double bb = 0.0, dd = 0.0;
     for (std::size_t i = 0; i < d; ++i) {
       const double s = axis.f(i) - (axis.e(i) * v) / length;
-      const double q = ((p[i] - s) / a) * rho + s;
+      const double q = ((up * (p[i] - s)) / scaled_a) * rho + s;
       const double qs = q - s;
       const double pq = p[i] - q;
       bb += qs * qs;

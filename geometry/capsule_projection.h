@@ -110,6 +110,12 @@ Vec3 normal_to_axis(const Vec3& u);
 // `collapse_tangent_axis` gives an on-axis point of an internally tangent
 // pair the shift 0 (axial_shift) instead of 0/0. The region goes to `first`
 // and `cap` as in capsule_region.
+// Offsets |p − s| whose square is below kTinyOffsetSquared (near the
+// subnormal range) are formed from p − s scaled by kTinyOffsetScale.
+constexpr double kTinyOffsetSquared = 0x1p-1000;
+constexpr double kTinyOffsetScale = 0x1p600;
+constexpr double kTinyOffsetUnscale = 0x1p-600;  // exactly 1 / kTinyOffsetScale
+
 struct CapsuleHit {
   Vec3 skeleton_point;
   Vec3 surface_point;
@@ -134,10 +140,18 @@ HULLKIT_INLINE CapsuleHit capsule_hit(const PreparedCapsule& c, const Vec3& p,
 
   const Vec3 s = select(cap, select(first, c.c1, c.c2), side_s);
   const double rho = cap ? (first ? c.r1 : c.r2) : side_rho;
-  const Vec3 x = p - s;
-  const double a = point_distance(p, s);
+  // An offset whose square is below kTinyOffsetSquared has lost the digits
+  // of its length and direction to subnormal squares: both come from x
+  // scaled up by kTinyOffsetScale (exact), the length scaled back. Elsewhere
+  // the factor is 1, which changes no bit.
+  const Vec3 plain_x = p - s;
+  const double plain_aa = dot(plain_x, plain_x);
+  const bool tiny = plain_aa < kTinyOffsetSquared;
+  const Vec3 x = (tiny ? kTinyOffsetScale : 1.0) * plain_x;
+  const double scaled_a = std::sqrt(tiny ? dot(x, x) : plain_aa);
+  const double a = tiny ? scaled_a * kTinyOffsetUnscale : scaled_a;
   // A cap forms (x·ρ)/a, the side (x/a)·ρ: one division serves both.
-  const Vec3 quotient = select(cap, rho * x, x) / a;
+  const Vec3 quotient = select(cap, rho * x, x) / scaled_a;
   CapsuleHit hit;
   hit.skeleton_point.x = s.x, hit.skeleton_point.y = s.y, hit.skeleton_point.z = s.z;
   const Vec3 q = select(cap, quotient, rho * quotient) + s;

@@ -298,5 +298,44 @@ TEST(CapsuleDistanceZeroRadius, CentreOfAZeroRadiusSphereIsOnTheSurface) {
   }
 }
 
+// Offsets from the skeleton point below about 1e-150 of the Capsule's size
+// lost the digits of their length and direction to subnormal squares, and a
+// point next to a centre came out deeper than the radius (found by the model
+// query's fuzzer: p = (1.09e-304, 0, 0) gave -1.5000335 for radius 1.5). The
+// signed distance is 1-Lipschitz, so such a point must be within rounding of
+// the value at the centre or axis point it sits next to (-r at a centre).
+TEST(CapsuleDistanceTinyOffset, PointsNextToACentreOrTheAxis) {
+  std::mt19937_64 random(1022);
+  std::uniform_real_distribution<double> coordinate(-3, 3);
+  const double c1_3[3] = {0, 0, 0}, c2_3[3] = {2, -3, 2}, p_3[3] = {1.09e-304, 0, 0};
+  EXPECT_NEAR(-1.5, capsule_signed_distance(c1_3, c2_3, 1.5, 0.5, p_3, 3), 1e-15);
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::size_t d = 2 + trial % 4;
+    Point c1(d), c2(d), base(d), p(d);
+    for (std::size_t i = 0; i < d; ++i) c1[i] = coordinate(random), c2[i] = coordinate(random);
+    const double r1 = 1 + coordinate(random) / 4, r2 = 0.5 + coordinate(random) / 8;
+    double length = 0;
+    for (std::size_t i = 0; i < d; ++i) length += (c2[i] - c1[i]) * (c2[i] - c1[i]);
+    if (std::sqrt(length) < std::fabs(r1 - r2) + 0.1) continue;  // not a proper Capsule
+    const double mix = trial % 3 == 0 ? 0.0 : (trial % 3 == 1 ? 1.0 : 0.5);  // c1, c2, midway
+    const double offset = std::ldexp(1.0, -500 - static_cast<int>(trial % 560));
+    for (std::size_t i = 0; i < d; ++i) {
+      base[i] = c1[i] + mix * (c2[i] - c1[i]);
+      p[i] = base[i] + offset * coordinate(random);
+    }
+    const double at_base = capsule_signed_distance(c1.data(), c2.data(), r1, r2, base.data(), d);
+    const double near = capsule_signed_distance(c1.data(), c2.data(), r1, r2, p.data(), d);
+    EXPECT_NEAR(at_base, near, 1e-14) << "trial " << trial << " d " << d;
+    if (mix == 0.0) {
+      EXPECT_NEAR(-r1, near, 1e-14) << "trial " << trial;  // depth r1 at its centre
+    }
+    if (d == 3) {  // the batch agrees bit for bit
+      double batch = 0;
+      capsule_signed_distances(c1.data(), c2.data(), r1, r2, p.data(), 3, 1, &batch);
+      EXPECT_EQ(near, batch) << "trial " << trial;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hullkit

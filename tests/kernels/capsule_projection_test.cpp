@@ -234,5 +234,20 @@ TEST(CapsuleProjectionFull, OnTheAxisUpToRoundingTheSurfacePointIsAtTheLocalRadi
   EXPECT_TRUE(snap.inside);
 }
 
+// A point next to a centre, closer than about 1e-150 of the Capsule's size:
+// the squares of p − c were subnormal, the direction (p − c)/|p − c| lost its
+// length, and q came off the sphere (|q − s| = 1.504 for radius 1.5). Both
+// forms keep q at the radius.
+TEST(CapsuleProjection, TinyOffsetFromACentreKeepsTheSurfacePointOnTheSphere) {
+  const Vec3 c1{0, 0, 0}, c2{2, -3, 2};
+  for (const Vec3& p : {Vec3{-1e-305, 2e-306, 0}, Vec3{-1e-200, 0, 3e-201}, Vec3{-3e-320, 0, 0}}) {
+    const CapsuleSnap full = project_onto_capsule(c1, c2, 1.5, 0.5, 1, 2, p);
+    const CapsulePoints plain = project_onto_capsule(c1, c2, 1.5, 0.5, p);
+    EXPECT_NEAR(1.5, point_distance(full.surface_point, full.skeleton_point), 1e-15) << p.x;
+    EXPECT_NEAR(1.5, point_distance(plain.surface_point, plain.skeleton_point), 1e-15) << p.x;
+    EXPECT_TRUE(full.inside);
+  }
+}
+
 }  // namespace
 }  // namespace hullkit
