@@ -8,15 +8,7 @@ function file = demo_model (out_dir)
   [X, Y] = meshgrid (x, y);
   D = reshape (modelsnap (C, R, E, T, [X(:)'; Y(:)'; zeros(1, numel (X))]), size (X));
   f = figure ("visible", "off", "position", [0 0 760 1000]);
-  imagesc (x, y, D);
-  axis xy equal tight;
-  caxis ([-2.5 2.5]);
-  colormap (signed_distance_colormap ());
-  cb = colorbar ();
-  ylabel (cb, "signed distance (black line: 0, the surface)");
-  hold on;
-  contour (x, y, D, [0 0], "k", "linewidth", 2);
-  plot (C(1, :), C(2, :), "k+", "markersize", 8, "linewidth", 1.5);
+  draw_signed_distance (x, y, D, 2.5, C, 8, 1.5);
   P = [-6 -5 0; 7 -4 0; 8 5 0; -6 8 0; 0 -16 0; 5.5 13 0; -2 12 0; 2.5 -1 0; -5 2 0; 4 -9 0]';
   [d, part, q] = modelsnap (C, R, E, T, P);
   for j = 1:columns (P)
@@ -24,8 +16,7 @@ function file = demo_model (out_dir)
   endfor
   plot (P(1, :), P(2, :), "wo", "markersize", 7, "markerfacecolor", "k", "linewidth", 1.5);
   plot (q(1, :), q(2, :), "ws", "markersize", 6, "markerfacecolor", "w");
-  xlabel ("x"); ylabel ("y");
-  title (sprintf ("modelsnap: hand of %d parts, distance in z = 0; points (o) to closest points", ...
+  title (sprintf ("modelsnap: hand of %d parts in z = 0; points (dots) to closest points (squares)", ...
                   columns (E) + columns (T)));
   file = fullfile (out_dir, "modelsnap.png");
   save_figure (f, file, 90);
