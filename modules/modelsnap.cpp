@@ -121,19 +121,20 @@ void modelsnap_body(host::GatewayCall& call) {
   const ModelCheck check =
       prepare_sphere_model(centres, radii, sphere_count, capsules.data(), capsule_count,
                            slabs.data(), slab_count, model);
+  // "Capsule 3 (column 3 of E)": the part the check refused.
+  const auto refused_part = [&check](const char* kind, const char* input) {
+    const std::string column = std::to_string(check.column + 1);
+    return std::string(kind) + " " + column + " (column " + column + " of " + input + ")";
+  };
   if (check.problem == ModelProblem::degenerate_capsule) {
-    call.refuse("degenerateCapsule",
-                "Capsule " + std::to_string(check.column + 1) + " (column " +
-                    std::to_string(check.column + 1) +
-                    " of E) is a single sphere: its centres coincide or one sphere lies "
-                    "inside the other");
+    call.refuse("degenerateCapsule", refused_part("Capsule", "E") +
+                                         " is a single sphere: its centres coincide or one "
+                                         "sphere lies inside the other");
   }
   if (check.problem == ModelProblem::degenerate_slab) {
-    call.refuse("degenerateSlab",
-                "Slab " + std::to_string(check.column + 1) + " (column " +
-                    std::to_string(check.column + 1) +
-                    " of T) has no two tangent planes and none of its spheres lies inside "
-                    "the Capsule of the other two");
+    call.refuse("degenerateSlab", refused_part("Slab", "T") +
+                                      " has no two tangent planes and none of its spheres "
+                                      "lies inside the Capsule of the other two");
   }
   const ModelHierarchy tree = build_model_hierarchy(model);
 
