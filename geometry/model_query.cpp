@@ -129,7 +129,8 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
 
 void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
                  std::size_t begin, std::size_t end, const ModelQueryOutputs& outputs) {
-  const bool project = outputs.surface_points || outputs.skeleton_points || outputs.features;
+  const bool project = outputs.surface_points || outputs.skeleton_points || outputs.features ||
+                       outputs.weights;
   std::uint32_t previous = kNoPart;
   Vec3 previous_point{0, 0, 0};
   for (std::size_t i = begin; i < end; ++i) {
@@ -159,13 +160,17 @@ void query_model(const SphereModel& model, const ModelHierarchy& tree, const dou
       s[1] = projection.skeleton_point.y;
       s[2] = projection.skeleton_point.z;
     }
+    // a NaN point lies on no feature
+    const int size = std::isnan(nearest.distance) ? 0 : projection.feature_size;
     if (outputs.features) {
       double* k = outputs.features + 3 * i;
-      // a NaN point lies on no feature
-      const int size = std::isnan(nearest.distance) ? 0 : projection.feature_size;
       for (int j = 0; j < 3; ++j) {
         k[j] = j < size ? static_cast<double>(projection.feature[j]) + 1 : 0;
       }
+    }
+    if (outputs.weights) {
+      double* w = outputs.weights + 3 * i;
+      for (int j = 0; j < 3; ++j) w[j] = j < size ? projection.weights[j] : 0;
     }
   }
 }

@@ -42,14 +42,15 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
 // Where the answers go: a null pointer is an output not asked for. Point i
 // (of the 3 × n column-major `points`) writes distances[i], parts[i] (the
 // 1-based part number), 3 elements from 3i of surface_points and
-// skeleton_points, and 3 1-based sphere numbers from 3i of features, padded
-// with 0.
+// skeleton_points, 3 1-based sphere numbers from 3i of features and their
+// weights (PartProjection::weights) from 3i of weights, both padded with 0.
 struct ModelQueryOutputs {
   double* distances;
   double* parts;
   double* surface_points;
   double* skeleton_points;
   double* features;
+  double* weights;
 };
 
 // Answers the points begin … end − 1: independent of how a larger range is

@@ -215,6 +215,21 @@ void prepare_slab_bounds(const SlabFaces& faces, ModelPart& part) {
   }
 }
 
+// The weights 1 − λ, λ of a skeleton point s on the axis from ca to cb:
+// λ from the coordinate along which the axis is longest (at least its
+// length over √3), which needs no squares and so no scaling at any
+// magnitude; clamped to [0, 1] against the rounding of s.
+void set_side_weights(const Vec3& ca, const Vec3& cb, const Vec3& s, double weights[3]) {
+  const Vec3 u = cb - ca, x = s - ca;
+  const double au[3] = {std::fabs(u.x), std::fabs(u.y), std::fabs(u.z)};
+  const int j = au[0] >= au[1] ? (au[0] >= au[2] ? 0 : 2) : (au[1] >= au[2] ? 1 : 2);
+  const double along_axis = (j == 0 ? x.x : j == 1 ? x.y : x.z) / (j == 0 ? u.x : j == 1 ? u.y : u.z);
+  const double lambda = std::fmin(1.0, std::fmax(0.0, along_axis));
+  weights[0] = 1 - lambda;
+  weights[1] = lambda;
+  weights[2] = 0;
+}
+
 }  // namespace
 
 ModelCheck prepare_sphere_model(const double* centres, const double* radii,
@@ -275,6 +290,8 @@ PartProjection project_onto_part(const ModelPart& part, const Vec3& p, double on
 
 PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& p) {
   PartProjection result;
+  result.weights[0] = 1;
+  result.weights[1] = result.weights[2] = 0;
   const std::uint32_t* spheres = part.spheres;
   if (part.shape == PartShape::capsule) {
     const CapsulePoints projected = project_onto_capsule(part.axis, p);
@@ -289,6 +306,7 @@ PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& 
       result.feature[0] = spheres[0];
       result.feature[1] = spheres[1];
       result.feature_size = 2;
+      set_side_weights(part.centres[0], part.centres[1], s, result.weights);
     }
     return result;
   }
@@ -300,16 +318,25 @@ PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& 
   if (feature == SlabFeature::near_face || feature == SlabFeature::far_face) {
     // The face whose plane holds the surface point; its skeleton point is
     // where the face normal through it meets the centres' plane, at the
-    // local radius (the tangent point of an interpolated sphere).
-    const Vec3& q = result.surface_point;
+    // local radius (the tangent point of an interpolated sphere). The
+    // prepared planes are in the Slab's scaled coordinates (exact powers of
+    // two, usually 1), and so is q here.
+    const Vec3 q = slab.to_scaled * result.surface_point;
     const double off_f = std::fabs(dot(q - slab.faces[0].a, slab.faces[0].unit));
     const double off_g = std::fabs(dot(q - slab.faces[1].a, slab.faces[1].unit));
     const Vec3& n = (off_f <= off_g ? slab.faces[0] : slab.faces[1]).unit;
     const Vec3& m = slab.centres.unit;
     const double radius = dot(q - slab.centres.a, m) / dot(n, m);
-    result.skeleton_point = {q.x - radius * n.x, q.y - radius * n.y, q.z - radius * n.z};
+    const Vec3 s{q.x - radius * n.x, q.y - radius * n.y, q.z - radius * n.z};
+    result.skeleton_point = slab.from_scaled * s;
     std::copy(spheres, spheres + 3, result.feature);
     result.feature_size = 3;
+    // the barycentric weights of s; one the rounding of s took below 0 is
+    // 0, the others keep their ratios and sum to 1
+    const BarycentricWeights b = barycentric_weights(slab.centres, s);
+    const double w[3] = {std::fmax(0.0, b.w), std::fmax(0.0, b.u), std::fmax(0.0, b.v)};
+    const double sum = w[0] + w[1] + w[2];
+    for (int i = 0; i < 3; ++i) result.weights[i] = w[i] / sum;
     return result;
   }
   // An edge: (1, 2), (2, 3), (1, 3); a cap of the edge is one sphere.
@@ -324,6 +351,7 @@ PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& 
   result.feature[0] = spheres[a];
   result.feature[1] = spheres[b];
   result.feature_size = 2;
+  set_side_weights(part.centres[a], part.centres[b], result.skeleton_point, result.weights);
   return result;
 }
 

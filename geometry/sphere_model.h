@@ -106,12 +106,20 @@ double part_signed_distance(const ModelPart& part, const Vec3& p);
 double part_lower_bound(const ModelPart& part, const Vec3& p, double enough);
 
 // The closest point of the part's surface to p, its skeleton point and the
-// spheres of the feature it lies on.
+// spheres of the feature it lies on, with the weights of the skeleton point
+// over them: s = Σ weights[i] · c(feature[i]) and the local radius
+// ρ = Σ weights[i] · r(feature[i]), to rounding (1 for a cap; on a side 1 − λ
+// and λ, the fraction λ of the way from the first sphere to the second; on a
+// face the barycentric weights of s in the centres' triangle). The spheres
+// of a hull of balls interpolated this way are the ones the hull is the
+// union of, so these weights are also the derivatives of the part's signed
+// distance with respect to the spheres' radii, negated.
 struct PartProjection {
   Vec3 surface_point;
   Vec3 skeleton_point;
   std::uint32_t feature[3];  // 0-based sphere numbers
   int feature_size;  // 1 (a sphere's cap), 2 (a Capsule's or a Slab edge's side), 3 (a face)
+  double weights[3];  // of the first feature_size spheres; the rest 0
 };
 
 // The surface point lies on the ray from the skeleton point through p at

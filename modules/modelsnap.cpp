@@ -1,12 +1,14 @@
-// [distances, parts, surface_points, skeleton_points, features] = modelsnap(C, R, E, T, P)
+// [distances, parts, surface_points, skeleton_points, features, weights] =
+//     modelsnap(C, R, E, T, P)
 //
 // For each of the 3 × N points P (one per column), the nearest part of the
 // model of spheres (C(:, i), R(i)) joined by Capsules (the columns of the
 // 2 × M sphere numbers E) and Slabs (the columns of the 3 × K T): the signed
 // distance (N × 1), the part number (Capsules 1 … M, then Slabs M + 1 …
 // M + K), and when asked for, the closest surface point and its skeleton
-// point (3 × N) and the 1-based sphere numbers of the feature hit (3 × N,
-// padded with 0). Outputs not asked for are not computed.
+// point (3 × N), the 1-based sphere numbers of the feature hit and the
+// weights of the skeleton point over those spheres (3 × N each, padded with
+// 0). Outputs not asked for are not computed.
 
 #include <cmath>
 #include <cstddef>
@@ -27,7 +29,7 @@ using namespace hullkit;
 
 namespace {
 
-constexpr const char* kSyntax = "[d, part, q, s, k] = modelsnap(C, R, E, T, P)";
+constexpr const char* kSyntax = "[d, part, q, s, k, w] = modelsnap(C, R, E, T, P)";
 
 std::string number_text(double value) {
   char text[32] = "NaN";
@@ -69,7 +71,7 @@ std::vector<std::uint32_t> read_sphere_numbers(const host::GatewayCall& call, in
 
 void modelsnap_body(host::GatewayCall& call) {
   call.require_inputs(5, kSyntax);
-  call.allow_outputs(5);
+  call.allow_outputs(6);
 
   // The shapes and classes of all five inputs before any of their data.
   const double* centres = call.matrix_with_rows(1, "sphere centres C", 3, "");
@@ -150,6 +152,7 @@ void modelsnap_body(host::GatewayCall& call) {
   if (call.output_count() > 2) answers.surface_points = make(3, 3, point_count);
   if (call.output_count() > 3) answers.skeleton_points = make(4, 3, point_count);
   if (call.output_count() > 4) answers.features = make(5, 3, point_count);
+  if (call.output_count() > 5) answers.weights = make(6, 3, point_count);
   // Chunks of 256 points, some 100 to 500 us of work (about 0.4 to 2 us a
   // point from 30 to 3000 parts), above the 65 us where two threads first
   // beat one; the answers do not depend on the split.

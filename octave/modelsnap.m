@@ -1,6 +1,6 @@
 function varargout = modelsnap(varargin)
 %MODELSNAP Nearest part of a sphere model for many 3-D points.
-%   [D, PART, Q, S, K] = MODELSNAP(C, R, E, T, P)
+%   [D, PART, Q, S, K, W] = MODELSNAP(C, R, E, T, P)
 %
 %   The model is made of the spheres of centres C(:, i) and radii R(i),
 %   joined by capsules (the hulls of the sphere pairs in the columns of E)
@@ -32,6 +32,31 @@ function varargout = modelsnap(varargin)
 %     K     3xN sphere numbers of the feature Q lies on, padded with 0: one
 %           for a sphere's cap, two for a capsule's side or a slab's edge,
 %           three for a slab's face.
+%     W     3xN weights of S over the spheres of K, padded with 0 where K
+%           is: S(:, j) = sum_i W(i, j) C(:, K(i, j)) and the local radius
+%           |Q(:, j) - S(:, j)| = sum_i W(i, j) R(K(i, j)), to rounding.
+%           They lie in [0, 1] and sum to 1: 1 for a cap, the two
+%           interpolation weights along an axis for a side, the barycentric
+%           weights in the centres' triangle for a face.
+%
+%   Derivatives
+%     A capsule or a slab is the union of the spheres interpolated between
+%     its spheres (centre sum_i w(i) C(:, k(i)), radius sum_i w(i) R(k(i))
+%     for weights w >= 0 summing to 1), and D(j) is the smallest |p - s| -
+%     rho over them, reached at S(:, j) with the weights W(:, j). By the
+%     envelope theorem the derivatives of D(j) are those of that one sphere,
+%     its weights held fixed:
+%       dD(j)/dC(:, K(i, j)) = -W(i, j) n,   dD(j)/dR(K(i, j)) = -W(i, j),
+%       dD(j)/dP(:, j) = n,
+%     with the unit normal n = (P(:, j) - S(:, j)) / |P(:, j) - S(:, j)|, or
+%     where P(:, j) is its own skeleton point (Q - S) / |Q - S|, the fixed
+%     normal Q was placed along. Every other sphere's derivative is 0.
+%     They hold where D is differentiable: not on the boundary between two
+%     features of a part (a cap and a side, a side and a face, where the
+%     weights switch), not where two parts tie for the nearest (D is the
+%     smaller of two smooth distances there), not on a skeleton (n jumps),
+%     and not at a slab taken as a capsule because one sphere just touches
+%     the capsule of the other two.
 %
 %   A slab with one sphere inside the capsule of the other two is that
 %   capsule (its distance is capsulegap's for the other two spheres, in the

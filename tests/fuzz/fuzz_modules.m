@@ -158,7 +158,7 @@ function n = max_outputs (name)
     case {"facetsnap", "slabfaces"}
       n = 2;
     case "modelsnap"
-      n = 5;
+      n = 6;
     case "envelopescan"
       n = 2;
     otherwise

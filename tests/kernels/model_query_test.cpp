@@ -381,16 +381,105 @@ TEST(ModelQuery, RangesAnswerIndependently) {
   const ModelHierarchy tree = build_model_hierarchy(model);
   const std::vector<double> points = points_around(m, rng, 500);
   const std::size_t n = points.size() / 3;
-  std::vector<double> whole(11 * n), split(11 * n);
+  std::vector<double> whole(14 * n), split(14 * n);
   auto outputs = [n](std::vector<double>& v) {
-    return ModelQueryOutputs{v.data(), v.data() + n, v.data() + 2 * n, v.data() + 5 * n,
-                             v.data() + 8 * n};
+    return ModelQueryOutputs{v.data(),         v.data() + n,     v.data() + 2 * n,
+                             v.data() + 5 * n, v.data() + 8 * n, v.data() + 11 * n};
   };
   query_model(model, tree, points.data(), 0, n, outputs(whole));
   for (std::size_t begin = 0; begin < n; begin += 37) {
     query_model(model, tree, points.data(), begin, std::min(n, begin + 37), outputs(split));
   }
   EXPECT_EQ(0, std::memcmp(whole.data(), split.data(), whole.size() * sizeof(double)));
+}
+
+// All six outputs of points around a model, 0-based features.
+struct Answers {
+  std::vector<double> d, part, q, s, k, w;
+  explicit Answers(std::size_t n) : d(n), part(n), q(3 * n), s(3 * n), k(3 * n), w(3 * n) {}
+  ModelQueryOutputs outputs() {
+    return {d.data(), part.data(), q.data(), s.data(), k.data(), w.data()};
+  }
+};
+
+Answers answer(const Model& m, const std::vector<double>& points) {
+  SphereModel model;
+  EXPECT_EQ(ModelProblem::none, prepare(m, model).problem);
+  const ModelHierarchy tree = build_model_hierarchy(model);
+  Answers a(points.size() / 3);
+  query_model(model, tree, points.data(), 0, points.size() / 3, a.outputs());
+  return a;
+}
+
+// The weights rebuild the skeleton point, s = Σ w(i) c(k(i)), and the local
+// radius |q − s| = Σ w(i) r(k(i)): caps, sides and faces of every layout,
+// points on axes and at centres among them. They lie in [0, 1], sum to 1
+// and are 0 where k is.
+TEST(ModelQuery, WeightsRebuildTheSkeletonPointAndTheRadius) {
+  std::mt19937_64 rng(31);
+  int features_seen[4] = {0, 0, 0, 0};
+  for (Layout layout : {Layout::chain, Layout::fan, Layout::mesh}) {
+    for (bool equal : {true, false}) {
+      const Model m = random_model(layout, equal, rng);
+      const std::vector<double> points = points_around(m, rng, 3000);
+      const Answers a = answer(m, points);
+      for (std::size_t i = 0; i < a.d.size(); ++i) {
+        const double scale = 1 + std::fabs(points[3 * i]) + std::fabs(points[3 * i + 1]) +
+                             std::fabs(points[3 * i + 2]);
+        Vec3 rebuilt{0, 0, 0};
+        double radius = 0, sum = 0;
+        int size = 0;
+        for (int j = 0; j < 3; ++j) {
+          const double w = a.w[3 * i + j], k = a.k[3 * i + j];
+          if (k == 0) {
+            EXPECT_EQ(0.0, w) << "point " << i;
+            continue;
+          }
+          ++size;
+          EXPECT_TRUE(w >= 0 && w <= 1) << "point " << i << ": weight " << w;
+          const std::uint32_t sphere = static_cast<std::uint32_t>(k) - 1;
+          rebuilt = rebuilt + w * m.centre(sphere);
+          radius += w * m.radii[sphere];
+          sum += w;
+        }
+        ++features_seen[size];
+        const Vec3 s{a.s[3 * i], a.s[3 * i + 1], a.s[3 * i + 2]};
+        const Vec3 q{a.q[3 * i], a.q[3 * i + 1], a.q[3 * i + 2]};
+        EXPECT_NEAR(1.0, sum, 1e-14) << "point " << i;
+        EXPECT_LT(point_distance(rebuilt, s), 1e-12 * scale) << "point " << i;
+        EXPECT_NEAR(point_distance(q, s), radius, 1e-12 * scale) << "point " << i;
+      }
+    }
+  }
+  EXPECT_EQ(0, features_seen[0]);
+  for (int size = 1; size <= 3; ++size) EXPECT_GT(features_seen[size], 50) << size;
+}
+
+// Weights are ratios of lengths: a model and its points scaled by a power
+// of two, far into the range where the Slabs are prepared rescaled, give the
+// same features and weights, and skeleton points scaled by the same factor;
+// a NaN point gives no weights.
+TEST(ModelQuery, WeightsDoNotDependOnTheScale) {
+  std::mt19937_64 rng(32);
+  const Model m = random_model(Layout::mesh, false, rng);
+  const std::vector<double> points = points_around(m, rng, 400);
+  const Answers plain = answer(m, points);
+  for (double factor : {0x1p250, 0x1p-250}) {
+    Model scaled = m;
+    for (double& c : scaled.centres) c *= factor;
+    for (double& r : scaled.radii) r *= factor;
+    std::vector<double> scaled_points = points;
+    for (double& x : scaled_points) x *= factor;
+    const Answers a = answer(scaled, scaled_points);
+    ASSERT_EQ(plain.k, a.k) << factor;
+    for (std::size_t i = 0; i < plain.w.size(); ++i) {
+      ASSERT_NEAR(plain.w[i], a.w[i], 1e-12) << factor << ", point " << i / 3;
+      const double scale = 1 + std::fabs(points[i]);
+      ASSERT_NEAR(plain.s[i], a.s[i] / factor, 1e-12 * scale) << factor << ", point " << i / 3;
+    }
+  }
+  const Answers nan = answer(m, {kNaN, 0, 0});
+  EXPECT_EQ(std::vector<double>(3, 0.0), nan.w);
 }
 
 }  // namespace

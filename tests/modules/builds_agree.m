@@ -143,9 +143,9 @@ function calls = table_of_calls ()
     "envelopescan", 2, {zeros(4, 6)};
     "envelopescan", 2, {zeros(0, 5)};
     "envelopescan", 2, {7};
-    "modelsnap",    5, {model, model_radii, [2 1; 4 2], [1; 2; 3], points};
-    "modelsnap",    5, {model, model_radii, zeros(2, 0), [1 2; 2 4; 3 3], points(:, 1:7)};
-    "modelsnap",    5, {model, model_radii, [1; 2], [], zeros(3, 0)}};
+    "modelsnap",    6, {model, model_radii, [2 1; 4 2], [1; 2; 3], points};
+    "modelsnap",    6, {model, model_radii, zeros(2, 0), [1 2; 2 4; 3 3], points(:, 1:7)};
+    "modelsnap",    6, {model, model_radii, [1; 2], [], zeros(3, 0)}};
 
   replacements = {sparse(p), complex(p), single(p), int8(p), uint64(p), p > 1, "abc", {p}, ...
                   struct("x", p), @sin, [], zeros(3, 0), zeros(0, 3), zeros(3, 1, 2), ...

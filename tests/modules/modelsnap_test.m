@@ -28,7 +28,8 @@
 %!     [C, R, E, T] = random_sphere_model (layout{1}, equal);
 %!     E = [E, fliplr(E(:, 1:2))]; T = [T, T(:, 1)];  # repeated parts tie
 %!     P = points_for (C, R, E, T, 400);
-%!     [d, part, q, s, k] = modelsnap (C, R, E, T, P);
+%!     [d, part, q, s, k, w] = modelsnap (C, R, E, T, P);
+%!     assert (nthargout (1:5, @modelsnap, C, R, E, T, P), {d, part, q, s, k});
 %!     D = per_part_distances (C, R, E, T, P);
 %!     [expected, expected_part] = min (D, [], 2);
 %!     assert (d, expected);
@@ -55,6 +56,17 @@
 %!       assert (all (sqrt (sum (cross (U, W) .^ 2, 1))' < 1e-9 * sc(ray)));
 %!       assert (all (sum (U .* W, 1) > 0));
 %!     endfor
+%!     ## w: the weights of s over the feature's spheres, 0 where k is;
+%!     ## they rebuild s and the local radius
+%!     assert (all (w(:) >= 0 & w(:) <= 1)); assert (w(k == 0), zeros (nnz (k == 0), 1));
+%!     assert (sum (w, 1), ones (1, columns (P)), 1e-14);
+%!     Ck = zeros (3, 3, columns (P)); Rk = zeros (3, columns (P)); on = k > 0;
+%!     for j = 1:3
+%!       Ck(:, j, on(j, :)) = reshape (C(:, k(j, on(j, :))), 3, 1, []); Rk(j, on(j, :)) = R(k(j, on(j, :)));
+%!     endfor
+%!     rebuilt = squeeze (sum (Ck .* reshape (w, 1, 3, []), 2));
+%!     assert (max (abs (rebuilt - s), [], 1)' < 1e-12 * scale);
+%!     assert (abs (sum (w .* Rk, 1) - sqrt (sum ((q - s) .^ 2, 1)))' < 1e-12 * scale);
 %!     ## k: the feature q lies on, padded with 0
 %!     for i = 1:columns (P)
 %!       f = k(k(:, i) > 0, i);
@@ -109,16 +121,18 @@
 %! assert (modelsnap (C, R, [], [1; 3; 2], P), capsulegap (C(:, 1), C(:, 2), 1, 1, P));
 %! [d, part] = modelsnap (C, R, [1; 2], [1; 3; 2], P);
 %! assert (part, ones (50, 1));
-%! [d, part, q, s, k] = modelsnap (C, R, [1; 2], zeros (3, 0), zeros (3, 0));
+%! [d, part, q, s, k, w] = modelsnap (C, R, [1; 2], zeros (3, 0), zeros (3, 0));
 %! assert (size (d), [0 1]); assert (size (part), [0 1]);
 %! assert (size (q), [3 0]); assert (size (s), [3 0]); assert (size (k), [3 0]);
+%! assert (size (w), [3 0]);
 %! assert (class (k), "double");
 %! modelsnap (C, R', [1; 2], [], [1; 2; 3]);
 %! assert (ans, capsulegap (C(:, 1), C(:, 2), 1, 1, [1; 2; 3]));
 
-%!test # a NaN point: NaN distance, part 1, no feature
-%! [d, part, q, s, k] = modelsnap ([0 0 0; 4 0 0]', [1 1], [1; 2], [], [NaN; 0; 0]);
+%!test # a NaN point: NaN distance, part 1, no feature, no weights
+%! [d, part, q, s, k, w] = modelsnap ([0 0 0; 4 0 0]', [1 1], [1; 2], [], [NaN; 0; 0]);
 %! assert (isnan (d)); assert (part, 1); assert (all (isnan (q))); assert (k, [0; 0; 0]);
+%! assert (w, [0; 0; 0]);
 
 ## Refused models and calls, by identifier.
 %!shared C, R, E, T, P
@@ -148,4 +162,4 @@
 %!error id=modelsnap:notRealDouble modelsnap (C, R, E, T, sparse (P))
 %!error id=modelsnap:notRealDouble modelsnap (C, R, E, T, P * 1i)
 %!error id=modelsnap:tooFewInputs modelsnap (C, R, E, T)
-%!error id=modelsnap:tooManyOutputs [a, b, c, d, e, f] = modelsnap (C, R, E, T, P)
+%!error id=modelsnap:tooManyOutputs [a, b, c, d, e, f, g] = modelsnap (C, R, E, T, P)

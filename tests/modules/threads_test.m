@@ -102,7 +102,7 @@
 %!     P(:, 5:7) = 40 * randn (3, 3);
 %!   endif
 %!   same_bits_for_every_count (sprintf ("modelsnap n=%d", n), ...
-%!                              @() nthargout (1:5, @modelsnap, C, R, E, T, P));
+%!                              @() nthargout (1:6, @modelsnap, C, R, E, T, P));
 %!   same_bits_for_every_count (sprintf ("modelsnap n=%d (distances only)", n), ...
 %!                              @() {modelsnap(C, R, E, T, P)});
 %! endfor
