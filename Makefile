@@ -17,9 +17,10 @@ build:
 # argument fuzzing and the leak, out-of-memory and parallel-worker checks),
 # then the same modules built with sanitizers, then the kernel fuzzers.
 test:
-	@tools/ensure_packages.sh test
+	@tools/ensure_packages.sh test python
 	$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
+	$(MAKE) --no-print-directory test-python
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-kernel-fuzz
 
@@ -33,7 +34,7 @@ ASAN_BUILD ?= build-asan
 SANITIZER_ENV = LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
   ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-.PHONY: test-asan test-kernel-fuzz fuzz
+.PHONY: test-asan test-kernel-fuzz fuzz test-python
 test-asan:
 	@tools/ensure_packages.sh test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=g++ -DHULLKIT_SANITIZE=ON \
@@ -41,6 +42,22 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) \
 	  -LE "leak|oom|parallel|interrupt|long" -E "^package\."
+
+# The Python package, built with warnings as errors and installed with pip
+# into a fresh virtual environment under $(BUILD) that sees Debian's
+# packages (every dependency comes from apt; a system-wide pip install would
+# need --break-system-packages), then its tests run on the installed
+# package, from outside the source tree. meson's build folder is kept
+# between runs.
+PYTHON_VENV ?= $(BUILD)/python-venv
+test-python:
+	@tools/ensure_packages.sh python
+	rm -rf $(PYTHON_VENV)
+	/usr/bin/python3 -m venv --system-site-packages $(PYTHON_VENV)
+	$(PYTHON_VENV)/bin/python -m pip install --quiet --no-build-isolation --no-index \
+	  --config-settings=builddir=$(abspath $(BUILD))/python-build --config-settings=setup-args=--werror .
+	cd $(PYTHON_VENV) && HULLKIT_SOURCE_TREE=$(CURDIR) HULLKIT_PYTHON_BUILD_DIR=$(abspath $(BUILD))/python-build bin/python -m pytest -q -p no:cacheprovider \
+	  $(CURDIR)/python/tests
 
 # libFuzzer harnesses of the kernels (clang), HULLKIT_FUZZ_SECONDS each.
 FUZZ_BUILD ?= build-fuzz

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs when they are missing.
-#   tools/ensure_packages.sh build|test|bench|fuzz|demo ...
+#   tools/ensure_packages.sh build|test|bench|fuzz|demo|python ...
 # As root (or with sudo) it runs apt-get; otherwise it prints the exact
 # command to run and fails.
 set -euo pipefail
@@ -15,6 +15,9 @@ packages_for() {
     demo) echo "cmake make g++ octave liboctave-dev libgtest-dev gnuplot-nox fonts-freefont-otf fonts-dejavu-core" ;;
     bench) echo "cmake make g++ octave liboctave-dev libgtest-dev octave-image python3-scipy python3-opencv python3-numpy" ;;
     fuzz) echo "clang libclang-rt-dev octave liboctave-dev" ;;
+    # python: the package's build (pkg-config for meson's pybind11 lookup,
+    # which nothing else pulls in), its tests, peers and scale-out.
+    python) echo "g++ pkg-config python3-dev python3-venv python3-pip python3-numpy pybind11-dev python3-pybind11 python3-mesonpy meson ninja-build python3-pytest python3-hypothesis python3-scipy python3-opencv python3-dask python3-distributed python3-matplotlib mypy" ;;
     *) echo "unknown package group: $1" >&2; exit 2 ;;
   esac
 }

@@ -1,0 +1,22 @@
+"""hullkit: exact queries on shapes built from spheres, and exact distance
+transforms, for NumPy.
+
+Points are the rows of (n, d) arrays; numbers (parts, spheres, indices)
+count from 0. Every function takes many points in one call, splits them
+across threads (the ``threads`` keyword; None follows
+``HULLKIT_NUM_THREADS``), releases the GIL while it works and answers
+Ctrl-C. A refused call raises a :class:`HullkitError`.
+"""
+
+from ._errors import HullkitError, HullkitTypeError, HullkitValueError
+from ._capsule import CapsuleSnap, capsule_distance, capsule_snap
+
+__all__ = [
+    "HullkitError",
+    "HullkitTypeError",
+    "HullkitValueError",
+    "CapsuleSnap",
+    "capsule_distance",
+    "capsule_snap",
+]
+__version__ = "0.1.0"

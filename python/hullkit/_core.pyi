@@ -1,0 +1,15 @@
+# The compiled functions behind the package's own; every argument
+# positional, checked by the extension.
+from typing import Any, Optional, Tuple
+
+import numpy as np
+import numpy.typing as npt
+
+def capsule_distance(
+    c1: Any, c2: Any, r1: Any, r2: Any, points: Any, threads: Optional[int]
+) -> npt.NDArray[np.float64]: ...
+def capsule_snap(
+    points: Any, c1: Any, c2: Any, r1: Any, r2: Any, threads: Optional[int]
+) -> Tuple[
+    npt.NDArray[np.float64], npt.NDArray[np.float64], npt.NDArray[np.int8], npt.NDArray[np.bool_]
+]: ...

@@ -1,0 +1,114 @@
+#pragma once
+// Arguments as NumPy arrays: taken as they come (float64 of any order and
+// strides is read in place), their dtype and shape checked with the
+// package's errors, and their elements read as doubles.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+
+namespace hullkit::python {
+
+namespace py = pybind11;
+
+// A real numeric array (bool, signed or unsigned integers, float32, float64)
+// viewed in place.
+struct Array {
+  py::array array;  // keeps the data alive
+  const char* data = nullptr;
+  char kind = 'f';  // NumPy's dtype kind: 'b', 'i', 'u' or 'f'
+  std::size_t itemsize = 8;
+  std::vector<std::ptrdiff_t> shape;
+  std::vector<std::ptrdiff_t> strides;  // in bytes
+
+  std::size_t ndim() const { return shape.size(); }
+  std::size_t size() const;
+  std::size_t extent(std::size_t axis) const { return static_cast<std::size_t>(shape[axis]); }
+  // float64 in native byte order
+  bool is_float64() const { return kind == 'f' && itemsize == 8; }
+  // "(4, 2)"
+  std::string shape_text() const;
+};
+
+// `value` as an array: any array-like NumPy accepts. Other float widths
+// (float16, long double) are converted to float64; complex, string and
+// object arrays, and what NumPy cannot convert, are refused with a
+// TypeError naming `name`. Byte-swapped arrays are converted to native
+// order.
+Array take_array(const Call& call, py::handle value, const char* name);
+
+// Calls f(T{}) with T the C++ type of the array's elements.
+template <class F>
+decltype(auto) with_element_type(const Array& a, F&& f) {
+  if (a.kind == 'f') {
+    if (a.itemsize == 4) return f(float{});
+    return f(double{});
+  }
+  if (a.kind == 'b') return f(bool{});
+  if (a.kind == 'i') {
+    switch (a.itemsize) {
+      case 1: return f(std::int8_t{});
+      case 2: return f(std::int16_t{});
+      case 4: return f(std::int32_t{});
+      default: return f(std::int64_t{});
+    }
+  }
+  switch (a.itemsize) {
+    case 1: return f(std::uint8_t{});
+    case 2: return f(std::uint16_t{});
+    case 4: return f(std::uint32_t{});
+    default: return f(std::uint64_t{});
+  }
+}
+
+// The element at byte offset `offset` from the array's data, as a double.
+template <class T>
+double element_at(const char* data, std::ptrdiff_t offset) {
+  T value;
+  std::memcpy(&value, data + offset, sizeof value);
+  return static_cast<double>(value);
+}
+
+// A single number: an array of exactly one element, as a double.
+double take_scalar(const Call& call, py::handle value, const char* name);
+
+// A vector of `length` numbers (a 1-D array), as doubles; `length` < 0
+// takes any length.
+std::vector<double> take_vector(const Call& call, py::handle value, const char* name,
+                                std::ptrdiff_t length, const char* expected);
+
+// Points as the rows of an (n, d) array.
+class PointRows {
+ public:
+  // Refuses anything but a 2-D array of d columns. `expected` describes the
+  // shape in the message ("an (n, 3) array").
+  PointRows(const Call& call, py::handle value, const char* name, std::size_t d,
+            const char* expected);
+
+  std::size_t count() const { return count_; }
+  std::size_t dimension() const { return d_; }
+  // The points [begin, end) as the rows of a C-ordered block of doubles:
+  // the array itself when it is a C-ordered float64 block, otherwise
+  // copied into `scratch`, which must hold (end - begin) · d doubles.
+  const double* rows(std::size_t begin, std::size_t end, double* scratch) const;
+  // Whether rows() reads the array in place (needs no scratch).
+  bool in_place() const { return in_place_; }
+
+ private:
+  Array array_;
+  std::size_t count_ = 0;
+  std::size_t d_ = 0;
+  bool in_place_ = false;
+};
+
+// A new C-ordered float64 array of the given shape, from NumPy's allocator.
+py::array_t<double> new_doubles(std::initializer_list<std::size_t> shape);
+
+}  // namespace hullkit::python

@@ -1,0 +1,10 @@
+#pragma once
+// The functions of hullkit._core, one group a file.
+
+#include <pybind11/pybind11.h>
+
+namespace hullkit::python {
+
+void bind_capsule(pybind11::module_& m);
+
+}  // namespace hullkit::python

@@ -1,0 +1,14 @@
+// hullkit._core: the extension behind the package's functions. The
+// package's Python files give each function its signature, keywords and
+// documentation; the functions here take every argument positionally.
+
+#include <pybind11/pybind11.h>
+
+#include "bindings.h"
+#include "errors.h"
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "The compiled kernels of hullkit; use the functions of the hullkit package.";
+  hullkit::python::register_error_translator();
+  hullkit::python::bind_capsule(m);
+}

@@ -1,0 +1,71 @@
+#include "parallel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "host/parallel_for.h"
+
+namespace hullkit::python {
+
+int take_threads(const Call& call, py::handle threads) {
+  if (threads.is_none()) return 0;
+  if (PyBool_Check(threads.ptr()) || !PyIndex_Check(threads.ptr())) {
+    call.type_error("wrongThreads", "threads must be None or a whole number; got " +
+                                        std::string(py::str(py::type::handle_of(threads).attr("__name__"))));
+  }
+  const py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(threads.ptr()));
+  if (!number) throw py::error_already_set();
+  int overflow = 0;
+  const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+  if (overflow != 0 || value < 1 || value > kMostThreads) {
+    call.value_error("wrongThreads", "threads must be None or a whole number from 1 to " +
+                                         std::to_string(kMostThreads) + "; got " +
+                                         std::string(py::str(py::handle(number))));
+  }
+  return static_cast<int>(value);
+}
+
+int threads_for_loop(int requested, std::size_t count, std::size_t chunk) {
+  const std::size_t chunks = count == 0 ? 0 : (count - 1) / chunk + 1;
+  if (chunks <= 1) return 1;
+  if (requested > 0) return static_cast<int>(std::min<std::size_t>(requested, chunks));
+  return host::threads_for(static_cast<std::int64_t>(count), static_cast<std::int64_t>(chunk));
+}
+
+void run_loop(int threads, std::size_t count, std::size_t chunk,
+              const std::function<void(int, std::size_t, std::size_t)>& body) {
+  if (count == 0) return;
+  if (count <= chunk) {
+    body(0, 0, count);
+    return;
+  }
+  // The exception a signal handler raised, kept while the GIL is released.
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  auto signalled = [&] {
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() == 0) return false;
+    PyErr_Fetch(&type, &value, &traceback);
+    return true;
+  };
+  try {
+    py::gil_scoped_release released;
+    host::parallel_for(threads, static_cast<std::int64_t>(count), static_cast<std::int64_t>(chunk),
+                       signalled, [&body](int worker, std::int64_t begin, std::int64_t end) {
+                         body(worker, static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
+                       });
+  } catch (const host::Interrupted&) {
+    PyErr_Restore(type, value, traceback);
+    throw py::error_already_set();
+  } catch (...) {
+    // a failure of the body after a signal: the body's exception wins
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    throw;
+  }
+}
+
+}  // namespace hullkit::python
