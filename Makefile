@@ -46,18 +46,21 @@ test-asan:
 # The Python package, built with warnings as errors and installed with pip
 # into a fresh virtual environment under $(BUILD) that sees Debian's
 # packages (every dependency comes from apt; a system-wide pip install would
-# need --break-system-packages), then its tests run on the installed
-# package, from outside the source tree. meson's build folder is kept
-# between runs.
+# need --break-system-packages); meson's build folder is kept between runs.
+# test-python then runs its tests on the installed package, from outside
+# the source tree.
 PYTHON_VENV ?= $(BUILD)/python-venv
-test-python:
+.PHONY: python-install
+python-install:
 	@tools/ensure_packages.sh python
 	rm -rf $(PYTHON_VENV)
 	/usr/bin/python3 -m venv --system-site-packages $(PYTHON_VENV)
 	$(PYTHON_VENV)/bin/python -m pip install --quiet --no-build-isolation --no-index \
 	  --config-settings=builddir=$(abspath $(BUILD))/python-build --config-settings=setup-args=--werror .
-	cd $(PYTHON_VENV) && HULLKIT_SOURCE_TREE=$(CURDIR) HULLKIT_PYTHON_BUILD_DIR=$(abspath $(BUILD))/python-build bin/python -m pytest -q -p no:cacheprovider \
-	  $(CURDIR)/python/tests
+
+test-python: python-install
+	cd $(PYTHON_VENV) && HULLKIT_SOURCE_TREE=$(CURDIR) HULLKIT_PYTHON_BUILD_DIR=$(abspath $(BUILD))/python-build \
+	  bin/python -m pytest -q -p no:cacheprovider $(CURDIR)/python/tests
 
 # libFuzzer harnesses of the kernels (clang), HULLKIT_FUZZ_SECONDS each.
 FUZZ_BUILD ?= build-fuzz
