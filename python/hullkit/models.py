@@ -1,0 +1,129 @@
+"""Example sphere models to try hullkit on."""
+
+from __future__ import annotations
+
+import math
+from typing import NamedTuple
+
+import numpy as np
+import numpy.typing as npt
+
+from ._errors import HullkitValueError
+
+__all__ = ["HandModel", "hand_model"]
+
+
+class HandModel(NamedTuple):
+    """The arrays of a sphere model, as :class:`hullkit.SphereModel` takes them."""
+
+    centres: npt.NDArray[np.float64]
+    """(S, 3) float64: the spheres' centres, in centimetres."""
+    radii: npt.NDArray[np.float64]
+    """(S,) float64: the spheres' radii."""
+    capsules: npt.NDArray[np.intp]
+    """(M, 2): the sphere numbers (from 0) of each capsule."""
+    slabs: npt.NDArray[np.intp]
+    """(K, 3): the sphere numbers (from 0) of each slab."""
+
+
+def hand_model(copies: int = 1) -> HandModel:
+    """The sphere model of a right hand: 30 spheres, 17 capsules and 14 slabs.
+
+    The hand's palm lies in the plane z = 0 facing +z: 4 x 3 spheres joined
+    by 12 slabs; four fingers of three capsules each rise from the palm's
+    far row and curl towards the palm; a thumb of three capsules; two wrist
+    slabs; a forearm of two capsules. Centimetres.
+
+    ``copies`` > 1 gives that many hands side by side in a square grid,
+    each turned a little about z and lifted a little (a model of
+    ``31 * copies`` parts, for trying large models).
+
+    Returns
+    -------
+    HandModel
+        ``centres`` (S, 3), ``radii`` (S,), ``capsules`` (M, 2) and ``slabs``
+        (K, 3), the numbers counted from 0.
+
+    Examples
+    --------
+    >>> from hullkit.models import hand_model
+    >>> hand = hand_model()
+    >>> hand.centres.shape, hand.capsules.shape, hand.slabs.shape
+    ((30, 3), (17, 2), (14, 3))
+    """
+    if isinstance(copies, bool) or not isinstance(copies, (int, np.integer)) or copies < 1:
+        raise HullkitValueError(f"hand_model: copies (argument 1) must be a whole number of at "
+                                f"least 1, not {copies!r}", "hand_model:badValue")
+    centres, radii, capsules, slabs = _one_hand()
+    if copies == 1:
+        return HandModel(centres, radii, capsules, slabs)
+    side = math.ceil(math.sqrt(copies))
+    count = len(centres)
+    parts = []
+    for h in range(1, copies + 1):
+        i, j = (h - 1) % side + 1, (h - 1) // side + 1
+        a = 0.3 * math.sin(1.7 * h)  # a little turn about z
+        cos_a, sin_a = math.cos(a), math.sin(a)
+        x, y, z = centres[:, 0], centres[:, 1], centres[:, 2]
+        turned = np.stack([cos_a * x - sin_a * y + 14 * i,
+                           sin_a * x + cos_a * y + 16 * j,
+                           z + 2 * math.sin(h)], axis=1)
+        parts.append((turned, radii, capsules + (h - 1) * count, slabs + (h - 1) * count))
+    return HandModel(*(np.concatenate(group) for group in zip(*parts)))
+
+
+def _one_hand() -> HandModel:
+    centres = []
+    radii = []
+    capsules = []
+    slabs = []
+    # palm: columns x = -3, -1, 1, 3 (little finger to index), rows y = 0, 3, 6
+    for y in (0.0, 3.0, 6.0):
+        for x in (-3.0, -1.0, 1.0, 3.0):
+            centres.append([x, y, 0.0])
+    radii += [1.1, 1.2, 1.2, 1.1, 1.15, 1.25, 1.25, 1.15, 1.0, 1.05, 1.05, 1.0]
+    for row in range(2):
+        for column in range(3):
+            a = 4 * row + column
+            b, c, d = a + 1, a + 4, a + 5
+            slabs += [[a, b, c], [b, d, c]]
+    # fingers from the far row (spheres 8..11), three segments each, curling
+    lengths = [[2.4, 2.0, 1.6], [2.9, 2.3, 1.8], [3.1, 2.5, 1.9], [2.7, 2.2, 1.7]]
+    finger_radii = [[0.85, 0.75, 0.65], [0.95, 0.85, 0.7], [0.95, 0.85, 0.72], [0.9, 0.8, 0.68]]
+    for f in range(1, 5):
+        base = 7 + f
+        p = list(centres[base])
+        angle = 0.15 * f
+        previous = base
+        for k in range(3):
+            angle += 0.35
+            length = lengths[f - 1][k]
+            step = [0.0, math.cos(angle), -math.sin(angle) * 0.8]
+            p = [p[0] + length * step[0] + 0.15 * (f - 2.5),
+                 p[1] + length * step[1] + 0.0,
+                 p[2] + length * step[2] + 0.0]
+            centres.append(p)
+            radii.append(finger_radii[f - 1][k])
+            capsules.append([previous, len(centres) - 1])
+            previous = len(centres) - 1
+    # thumb from the near index-side sphere (3), away from the palm
+    p = list(centres[3])
+    previous = 3
+    for step, radius in zip([[2.2, 0.9, -0.4], [1.8, 1.3, -0.6], [1.4, 1.2, -0.5]],
+                            [1.0, 0.85, 0.75]):
+        p = [p[0] + step[0], p[1] + step[1], p[2] + step[2]]
+        centres.append(p)
+        radii.append(radius)
+        capsules.append([previous, len(centres) - 1])
+        previous = len(centres) - 1
+    # wrist: two spheres below the near row, a slab of each with the palm's middle
+    centres += [[-1.5, -3.0, 0.0], [1.5, -3.0, 0.0]]
+    radii += [1.3, 1.3]
+    s = len(centres)  # one past the second wrist sphere
+    slabs += [[s - 2, s - 1, 1], [s - 1, 2, 1]]
+    # forearm: one sphere further down, a capsule from each wrist sphere
+    centres.append([0.0, -13.0, -0.5])
+    radii.append(2.0)
+    capsules += [[s - 2, s], [s - 1, s]]
+    return HandModel(np.array(centres, dtype=np.float64), np.array(radii, dtype=np.float64),
+                     np.array(capsules, dtype=np.intp), np.array(slabs, dtype=np.intp))
