@@ -10,6 +10,8 @@ Ctrl-C. A refused call raises a :class:`HullkitError`.
 
 from ._errors import HullkitError, HullkitTypeError, HullkitValueError
 from ._capsule import CapsuleSnap, capsule_distance, capsule_snap
+from ._slab import SlabFaces, slab_distance, slab_faces
+from ._triangle import TriangleClosest, triangle_closest
 
 __all__ = [
     "HullkitError",
@@ -18,5 +20,10 @@ __all__ = [
     "CapsuleSnap",
     "capsule_distance",
     "capsule_snap",
+    "SlabFaces",
+    "slab_faces",
+    "slab_distance",
+    "TriangleClosest",
+    "triangle_closest",
 ]
 __version__ = "0.1.0"

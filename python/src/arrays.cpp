@@ -90,6 +90,25 @@ std::vector<double> take_vector(const Call& call, py::handle value, const char* 
   return values;
 }
 
+std::vector<double> take_matrix(const Call& call, py::handle value, const char* name,
+                                std::ptrdiff_t rows, std::size_t cols, const char* expected) {
+  const Array a = take_array(call, value, name);
+  if (a.ndim() != 2 || (rows >= 0 && a.shape[0] != rows) || a.extent(1) != cols) {
+    call.value_error("wrongShape", std::string(name) + " must be " + expected + "; got an array of shape " +
+                                       a.shape_text());
+  }
+  std::vector<double> values(a.extent(0) * cols);
+  with_element_type(a, [&](auto type) {
+    for (std::size_t i = 0; i < a.extent(0); ++i) {
+      for (std::size_t j = 0; j < cols; ++j) {
+        values[i * cols + j] = element_at<decltype(type)>(
+            a.data, static_cast<std::ptrdiff_t>(i) * a.strides[0] + static_cast<std::ptrdiff_t>(j) * a.strides[1]);
+      }
+    }
+  });
+  return values;
+}
+
 PointRows::PointRows(const Call& call, py::handle value, const char* name, std::size_t d,
                      const char* expected)
     : array_(take_array(call, value, name)), d_(d) {

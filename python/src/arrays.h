@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "geometry/vec3.h"
 
 namespace hullkit::python {
 
@@ -83,6 +84,16 @@ double take_scalar(const Call& call, py::handle value, const char* name);
 // takes any length.
 std::vector<double> take_vector(const Call& call, py::handle value, const char* name,
                                 std::ptrdiff_t length, const char* expected);
+
+// A (rows, cols) matrix as C-ordered doubles; `rows` < 0 takes any number
+// of rows.
+std::vector<double> take_matrix(const Call& call, py::handle value, const char* name,
+                                std::ptrdiff_t rows, std::size_t cols, const char* expected);
+
+// Row i of a C-ordered matrix of 3 columns.
+inline Vec3 row_of(const std::vector<double>& matrix, std::size_t i) {
+  return Vec3{matrix[3 * i], matrix[3 * i + 1], matrix[3 * i + 2]};
+}
 
 // Points as the rows of an (n, d) array.
 class PointRows {

@@ -39,14 +39,9 @@ py::array_t<double> capsule_distance(py::handle c1_arg, py::handle c2_arg, py::h
   const int threads = threads_for_loop(requested, n, chunk);
   py::array_t<double> distances = new_doubles({n});
   double* out = distances.mutable_data();
-  std::vector<std::vector<double>> scratch(points.in_place() ? 0 : threads);
+  std::vector<std::vector<double>> scratch(points.in_place() ? 0 : threads, std::vector<double>(chunk * d));
   run_loop(threads, n, chunk, [&](int worker, std::size_t begin, std::size_t end) {
-    double* block = nullptr;
-    if (!points.in_place()) {
-      scratch[worker].resize(chunk * d);
-      block = scratch[worker].data();
-    }
-    const double* rows = points.rows(begin, end, block);
+    const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
     capsule_signed_distances(c1.data(), c2.data(), r1, r2, rows, d, end - begin, out + begin);
   });
   return distances;
@@ -79,14 +74,9 @@ py::tuple capsule_snap(py::handle points_arg, py::handle c1_arg, py::handle c2_a
   bool* inside_out = inside.mutable_data();
   const Vec3 a{c1[0], c1[1], c1[2]};
   const Vec3 b{c2[0], c2[1], c2[2]};
-  std::vector<std::vector<double>> scratch(points.in_place() ? 0 : threads);
+  std::vector<std::vector<double>> scratch(points.in_place() ? 0 : threads, std::vector<double>(chunk * 3));
   run_loop(threads, n, chunk, [&](int worker, std::size_t begin, std::size_t end) {
-    double* block = nullptr;
-    if (!points.in_place()) {
-      scratch[worker].resize(chunk * 3);
-      block = scratch[worker].data();
-    }
-    const double* rows = points.rows(begin, end, block);
+    const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
     for (std::size_t i = begin; i < end; ++i) {
       const double* p = rows + 3 * (i - begin);
       const CapsuleSnap snap = project_onto_capsule(a, b, r1, r2, 0, 1, Vec3{p[0], p[1], p[2]});

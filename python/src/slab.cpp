@@ -1,0 +1,126 @@
+// slab_faces and slab_distance: the tangent triangles of three spheres and
+// the signed distances of many points to their hull.
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "arrays.h"
+#include "bindings.h"
+#include "geometry/slab_distance_batch.h"
+#include "geometry/slab_faces.h"
+#include "geometry/slab_projection.h"
+#include "parallel.h"
+
+namespace hullkit::python {
+
+namespace {
+
+std::string number_text(double value) {
+  char text[32] = "nan";
+  if (value == value) std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+struct Spheres {
+  Vec3 centre[3];
+  double radius[3];
+};
+
+// The three spheres: centres as the rows of a (3, 3) array, radii (3,) of at
+// least 0 (NaN and negative refused: the tangent planes need radii).
+Spheres take_spheres(const Call& call, py::handle centres_arg, py::handle radii_arg) {
+  const std::vector<double> centres =
+      take_matrix(call, centres_arg, "centres", 3, 3, "a (3, 3) array, one centre a row");
+  const std::vector<double> radii = take_vector(call, radii_arg, "radii", 3, "a 1-D array of 3 radii");
+  Spheres spheres;
+  for (std::size_t i = 0; i < 3; ++i) {
+    spheres.centre[i] = row_of(centres, i);
+    if (!(radii[i] >= 0)) {
+      call.value_error("negativeRadius", "radii[" + std::to_string(i) + "] must be a radius of at least 0; got " +
+                                             number_text(radii[i]));
+    }
+    spheres.radius[i] = radii[i];
+  }
+  return spheres;
+}
+
+SlabFaces tangent_triangles(const Call& call, const Spheres& s) {
+  SlabFaces faces;
+  if (!slab_tangent_triangles(s.centre[0], s.centre[1], s.centre[2], s.radius[0], s.radius[1],
+                              s.radius[2], faces)) {
+    call.value_error("noTangentPlane",
+                     "the three spheres have no two common tangent planes: their centres are "
+                     "collinear, or one sphere lies inside the hull of the other two");
+  }
+  return faces;
+}
+
+py::array_t<double> triangle_array(const Vec3 vertices[3]) {
+  py::array_t<double> matrix = new_doubles({3, 3});
+  double* out = matrix.mutable_data();
+  for (int i = 0; i < 3; ++i) {
+    out[3 * i] = vertices[i].x, out[3 * i + 1] = vertices[i].y, out[3 * i + 2] = vertices[i].z;
+  }
+  return matrix;
+}
+
+py::tuple slab_faces(py::handle centres_arg, py::handle radii_arg) {
+  const Call call{"slab_faces"};
+  const Spheres spheres = take_spheres(call, centres_arg, radii_arg);
+  const SlabFaces faces = tangent_triangles(call, spheres);
+  return py::make_tuple(triangle_array(faces.f), triangle_array(faces.g));
+}
+
+py::array_t<double> slab_distance(py::handle centres_arg, py::handle radii_arg, py::handle points_arg,
+                                  py::handle faces_arg, py::handle threads_arg) {
+  const Call call{"slab_distance"};
+  const Spheres spheres = take_spheres(call, centres_arg, radii_arg);
+  const PointRows points(call, points_arg, "points", 3, "an (n, 3) array");
+  std::vector<double> given;
+  if (!faces_arg.is_none()) {
+    const Array a = take_array(call, faces_arg, "faces");
+    if (a.ndim() != 3 || a.extent(0) != 2 || a.extent(1) != 3 || a.extent(2) != 3) {
+      call.value_error("wrongShape", "faces must be the two tangent triangles, a (2, 3, 3) array (as "
+                                     "slab_faces returns them), one vertex a row; got an array of shape " +
+                                         a.shape_text());
+    }
+    given = take_matrix(call, a.array.attr("reshape")(6, 3), "faces", 6, 3, "a (2, 3, 3) array");
+  }
+  const int requested = take_threads(call, threads_arg);
+
+  Vec3 f[3], g[3];
+  if (given.empty()) {
+    const SlabFaces faces = tangent_triangles(call, spheres);
+    for (int i = 0; i < 3; ++i) f[i] = faces.f[i], g[i] = faces.g[i];
+  } else {
+    for (std::size_t i = 0; i < 3; ++i) f[i] = row_of(given, i), g[i] = row_of(given, 3 + i);
+  }
+  const Vec3* c = spheres.centre;
+  const double* r = spheres.radius;
+  const SlabGeometry slab = prepare_slab(c[0], c[1], c[2], r[0], r[1], r[2], f[0], f[1], f[2], g[0], g[1], g[2]);
+
+  // Chunks of 2048 points (some 130 us of work), as the Octave module takes them.
+  constexpr std::size_t kChunk = 2048;
+  const std::size_t n = points.count();
+  const int threads = threads_for_loop(requested, n, kChunk);
+  py::array_t<double> distances = new_doubles({n});
+  double* out = distances.mutable_data();
+  std::vector<std::vector<double>> scratch(points.in_place() ? 0 : threads, std::vector<double>(3 * kChunk));
+  run_loop(threads, n, kChunk, [&](int worker, std::size_t begin, std::size_t end) {
+    const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
+    slab_signed_distances(slab, rows, end - begin, out + begin);
+  });
+  return distances;
+}
+
+}  // namespace
+
+void bind_slab(py::module_& m) {
+  m.def("slab_faces", &slab_faces, py::arg("centres"), py::arg("radii"));
+  m.def("slab_distance", &slab_distance, py::arg("centres"), py::arg("radii"), py::arg("points"),
+        py::arg("faces"), py::arg("threads"));
+}
+
+}  // namespace hullkit::python
