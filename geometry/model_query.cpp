@@ -144,10 +144,7 @@ void query_model(const SphereModel& model, const ModelHierarchy& tree, const dou
     if (outputs.distances) outputs.distances[i] = nearest.distance;
     if (outputs.parts) outputs.parts[i] = static_cast<double>(nearest.part) + 1;
     if (!project) continue;
-    // "on the skeleton": far below any meaningful offset, far above the
-    // rounding of p − s
-    const PartProjection projection =
-        project_onto_part(model.parts[nearest.part], p, 1e-10 * (1 + rounding_scale(model, p)));
+    const PartProjection projection = project_onto_part(model.parts[nearest.part], p);
     if (outputs.surface_points) {
       double* q = outputs.surface_points + 3 * i;
       q[0] = projection.surface_point.x;

@@ -2,16 +2,18 @@
 
 #include <cmath>
 
+#include "geometry/scale_range.h"
+
 namespace hullkit {
 namespace {
 
-Vec3 scaled(double k, const Vec3& a) { return {k * a.x, k * a.y, k * a.z}; }
+Vec3 times(double k, const Vec3& a) { return {k * a.x, k * a.y, k * a.z}; }
 Vec3 sum(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
-}  // namespace
-
-bool slab_tangent_triangles(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
-                            double r3, SlabFaces& faces) {
+// slab_tangent_triangles on spheres whose products of four coordinates stay
+// in range (|m|² and α (b × m) are such products).
+bool triangles_in_range(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
+                        double r3, SlabFaces& faces) {
   const Vec3 a = c2 - c1, b = c3 - c1;
   const Vec3 m = cross(a, b);
   const double mm = dot(m, m);
@@ -27,15 +29,36 @@ bool slab_tangent_triangles(const Vec3& c1, const Vec3& c2, const Vec3& c3, doub
   const double rest = 1 - dot(n0, n0);
   // |n0| ≥ 1 (or NaN): no tangent plane leaves the centres' plane
   if (!(rest > 0) || !std::isfinite(r1 + r2 + r3)) return false;
-  const Vec3 lift = scaled(std::sqrt(rest) / std::sqrt(mm), m);  // λ m
+  const Vec3 lift = times(std::sqrt(rest) / std::sqrt(mm), m);  // λ m
   const Vec3 up = sum(n0, lift), down = n0 - lift;
   const Vec3* centres[3] = {&c1, &c2, &c3};
   const double radii[3] = {r1, r2, r3};
   faces.normal[0] = up;
   faces.normal[1] = down;
   for (int i = 0; i < 3; ++i) {
-    faces.f[i] = sum(*centres[i], scaled(radii[i], up));
-    faces.g[i] = sum(*centres[i], scaled(radii[i], down));
+    faces.f[i] = sum(*centres[i], times(radii[i], up));
+    faces.g[i] = sum(*centres[i], times(radii[i], down));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool slab_tangent_triangles(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
+                            double r3, SlabFaces& faces) {
+  MagnitudeRange range;
+  range.add(c1), range.add(c2), range.add(c3), range.add(r1), range.add(r2), range.add(r3);
+  const int e = scale_exponent(range, 4);
+  if (e == 0) return triangles_in_range(c1, c2, c3, r1, r2, r3, faces);
+  // Extreme magnitudes: the spheres scaled by 2^e (exact), the vertices
+  // scaled back; the normals have no unit.
+  if (!triangles_in_range(scaled(c1, e), scaled(c2, e), scaled(c3, e), std::ldexp(r1, e),
+                          std::ldexp(r2, e), std::ldexp(r3, e), faces)) {
+    return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    faces.f[i] = scaled(faces.f[i], -e);
+    faces.g[i] = scaled(faces.g[i], -e);
   }
   return true;
 }

@@ -28,6 +28,9 @@ struct SlabFaces {
 // tangent planes: collinear (or coincident) centres, |n0| ≥ 1 (a sphere
 // inside the hull of the others, or all three touching one line of the
 // centres' plane) or a NaN or infinite input. Radii are meant to be ≥ 0.
+// Spheres of extreme magnitude (scale_range.h) are solved scaled by a power
+// of two: the triangles of the spheres scaled by 2^k are those of the
+// spheres times 2^k, bit for bit, from 2^-1000 to 2^1000.
 bool slab_tangent_triangles(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
                             double r3, SlabFaces& faces);
 

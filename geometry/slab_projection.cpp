@@ -128,10 +128,16 @@ SlabFeature project_scaled(const SlabGeometry& slab, const Vec3& p, Vec3& skelet
 
 }  // namespace
 
-SlabProjection project_onto_slab(const SlabGeometry& slab, const Vec3& p) {
+SlabProjection project_onto_slab_in_frame(const SlabGeometry& slab, const Vec3& p) {
   Vec3 s, t;
-  const SlabFeature feature = project_scaled(slab, slab.to_scaled * p, s, t);
-  return {feature, slab.from_scaled * s, slab.from_scaled * t};
+  const SlabFeature feature = project_scaled(slab, p, s, t);
+  return {feature, s, t};
+}
+
+SlabProjection project_onto_slab(const SlabGeometry& slab, const Vec3& p) {
+  const SlabProjection in_frame = project_onto_slab_in_frame(slab, slab.to_scaled * p);
+  return {in_frame.feature, slab.from_scaled * in_frame.skeleton_point,
+          slab.from_scaled * in_frame.surface_point};
 }
 
 double slab_signed_distance(const SlabGeometry& slab, const Vec3& p_in) {

@@ -79,6 +79,9 @@ struct SlabProjection {
 };
 
 SlabProjection project_onto_slab(const SlabGeometry& slab, const Vec3& p);
+// The same for a point already in the Slab's frame (multiplied by
+// slab.to_scaled), its points in the frame's units.
+SlabProjection project_onto_slab_in_frame(const SlabGeometry& slab, const Vec3& p);
 SlabProjection project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
                                  double r2, double r3, const Vec3& f1, const Vec3& f2,
                                  const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,

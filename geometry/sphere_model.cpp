@@ -6,6 +6,7 @@
 
 #include "geometry/capsule_distance.h"
 #include "geometry/model_hierarchy.h"
+#include "geometry/scale_range.h"
 #include "geometry/slab_faces.h"
 
 namespace hullkit {
@@ -16,10 +17,53 @@ Vec3 centre_of(const double* centres, std::uint32_t sphere) {
   return {c[0], c[1], c[2]};
 }
 
+// The exponent e that brings the spheres (c_i, r_i) into the range whose
+// products of `degree` coordinates need no scaling (scale_range.h): 0 for
+// spheres already in it.
+int frame_exponent(const Vec3* c, const double* r, int count, int degree) {
+  MagnitudeRange range;
+  for (int i = 0; i < count; ++i) range.add(c[i]), range.add(r[i]);
+  return scale_exponent(range, degree);
+}
+
+// The part's spheres in its frame (exact: times a power of two).
+void frame_spheres(const ModelPart& part, Vec3 c[3], double r[3]) {
+  for (int i = 0; i < 3; ++i) {
+    c[i] = part.to_frame * part.centres[i];
+    r[i] = part.to_frame * part.radii[i];
+  }
+}
+
 // A Capsule with one sphere inside the other (or coincident centres) is a
-// single sphere whose distance the Capsule rules leave NaN.
+// single sphere whose distance the Capsule rules leave NaN. Decided on the
+// spheres scaled into range: spheres of 1e-170 or 1e200 are as proper as
+// those of 1.
 bool proper_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2) {
-  return point_distance(c1, c2) > std::fabs(r1 - r2);
+  const Vec3 c[2] = {c1, c2};
+  const double r[2] = {r1, r2};
+  const int e = frame_exponent(c, r, 2, 2);
+  return point_distance(scaled(c1, e), scaled(c2, e)) >
+         std::fabs(std::ldexp(r1, e) - std::ldexp(r2, e));
+}
+
+// 256 units in the last place: far above the rounding of a distance
+// computed from coordinates of this magnitude.
+constexpr double kCoordinateRounding = 0x1p-44;
+
+// The margin of rounding within which a sphere touching the Capsule of
+// spheres a and b from inside counts as inside it: 1e-12 of the Capsule's
+// size (formed in range, so that it neither overflows nor underflows), and
+// kCoordinateRounding of the largest coordinate, the rounding of a Capsule far from
+// the origin.
+double inside_margin(const Vec3& ca, const Vec3& cb, double ra, double rb) {
+  const Vec3 c[2] = {ca, cb};
+  const double r[2] = {ra, rb};
+  const int e = frame_exponent(c, r, 2, 2);
+  const double size =
+      point_distance(scaled(ca, e), scaled(cb, e)) + std::ldexp(ra, e) + std::ldexp(rb, e);
+  const double largest = std::max({std::fabs(ca.x), std::fabs(ca.y), std::fabs(ca.z),
+                                   std::fabs(cb.x), std::fabs(cb.y), std::fabs(cb.z)});
+  return std::max(std::ldexp(1e-12 * size, -e), kCoordinateRounding * largest);
 }
 
 // The box of the spheres, and the largest radius.
@@ -59,7 +103,11 @@ bool make_capsule(const double* centres, const double* radii, std::uint32_t a, s
   part.radii[1] = part.radii[2] = radii[b];
   part.r1 = radii[a];
   part.r2 = radii[b];
-  part.axis = prepare_capsule(c1, c2, part.r1, part.r2);
+  const int e = frame_exponent(part.centres, part.radii, 2, 2);
+  part.to_frame = std::ldexp(1.0, e);
+  part.from_frame = std::ldexp(1.0, -e);
+  part.axis = prepare_capsule(scaled(c1, e), scaled(c2, e), std::ldexp(part.r1, e),
+                              std::ldexp(part.r2, e));
   bound_spheres(centres, radii, part.spheres, 2, part);
   return true;
 }
@@ -83,9 +131,11 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
     std::copy(spheres, spheres + 3, part.spheres);
     std::copy(c, c + 3, part.centres);
     std::copy(r, r + 3, part.radii);
-    prepare_slab_bounds(faces, part);
     part.slab = prepare_slab(c[0], c[1], c[2], r[0], r[1], r[2], faces.f[0], faces.f[1], faces.f[2],
                              faces.g[0], faces.g[1], faces.g[2]);
+    part.to_frame = part.slab.to_scaled;
+    part.from_frame = part.slab.from_scaled;
+    prepare_slab_bounds(faces, part);
     bound_spheres(centres, radii, part.spheres, 3, part);
     return true;
   }
@@ -96,9 +146,9 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
     const double p[3] = {c[inner].x, c[inner].y, c[inner].z};
     if (!proper_capsule(c[a], c[b], r[a], r[b])) continue;
     const double depth = capsule_signed_distance(ca, cb, r[a], r[b], p, 3) + r[inner];
-    // a margin of rounding: a sphere touching the Capsule from inside counts
-    const double margin = 1e-12 * (point_distance(c[a], c[b]) + r[a] + r[b]);
-    if (depth <= margin) return make_capsule(centres, radii, spheres[a], spheres[b], part);
+    if (depth <= inside_margin(c[a], c[b], r[a], r[b])) {
+      return make_capsule(centres, radii, spheres[a], spheres[b], part);
+    }
   }
   return false;
 }
@@ -127,13 +177,13 @@ Vec3 side_normal(const Vec3& ca, const Vec3& cb, double ra, double rb, const Vec
 // How far sphere i stands out of the others in direction u: its support
 // c_i·u + r_i less the largest of the others'. Positive: the point
 // c_i + r_i u lies on the boundary of the hull of the spheres.
-double support_margin(const ModelPart& part, const double radii[3], int count, int i,
+double support_margin(const Vec3 centres[3], const double radii[3], int count, int i,
                       const Vec3& u) {
   double other = -std::numeric_limits<double>::infinity();
   for (int j = 0; j < count; ++j) {
-    if (j != i) other = std::max(other, dot(part.centres[j], u) + radii[j]);
+    if (j != i) other = std::max(other, dot(centres[j], u) + radii[j]);
   }
-  return dot(part.centres[i], u) + radii[i] - other;
+  return dot(centres[i], u) + radii[i] - other;
 }
 
 // For a point that is (to rounding) its own skeleton point, the ray from
@@ -144,9 +194,9 @@ double support_margin(const ModelPart& part, const double radii[3], int count, i
 // the direction in which that sphere stands out farthest among a few
 // (away from its neighbours); on a side, along the side's normal in a fixed
 // plane through the axis (a Slab's: its centres' plane, away from the third
-// centre).
-void surface_point_off_skeleton(const ModelPart& part, const double radii[3],
-                                PartProjection& result) {
+// centre). The spheres and the result are in the part's frame.
+void surface_point_off_skeleton(const ModelPart& part, const Vec3 centres[3],
+                                const double radii[3], PartProjection& result) {
   const int count = part.shape == PartShape::capsule ? 2 : 3;
   const Vec3& s = result.skeleton_point;
   const double local_radius = point_distance(result.surface_point, s);
@@ -161,11 +211,11 @@ void surface_point_off_skeleton(const ModelPart& part, const double radii[3],
     double best_margin = 0;
     Vec3 sum{0, 0, 0};
     for (int j = 0; j < count; ++j) {
-      if (j == i || part.centres[j] == part.centres[i]) continue;
-      const Vec3 away = unit_vector(part.centres[i] - part.centres[j]);
+      if (j == i || centres[j] == centres[i]) continue;
+      const Vec3 away = unit_vector(centres[i] - centres[j]);
       sum = {sum.x + away.x, sum.y + away.y, sum.z + away.z};
       for (const Vec3& u : {away, unit_vector(sum)}) {
-        const double margin = support_margin(part, radii, count, i, u);
+        const double margin = support_margin(centres, radii, count, i, u);
         if (margin > best_margin) best_margin = margin, best_direction = u;
       }
     }
@@ -174,35 +224,39 @@ void surface_point_off_skeleton(const ModelPart& part, const double radii[3],
   }
   // a side: a Capsule's or a Slab edge's
   const int a = index_of(result.feature[0]), b = index_of(result.feature[1]);
-  const Vec3 axis = part.centres[b] - part.centres[a];
+  const Vec3 axis = centres[b] - centres[a];
   Vec3 w = normal_to_axis(axis);
   if (count == 3) {
     const int third = 3 - a - b;
-    const Vec3 out = part.centres[a] - part.centres[third];
+    const Vec3 out = centres[a] - centres[third];
     const Vec3 e = unit_vector(axis);
     const double t = dot(out, e);
     w = unit_vector({out.x - t * e.x, out.y - t * e.y, out.z - t * e.z});
   }
   result.surface_point =
-      along(s, local_radius, side_normal(part.centres[a], part.centres[b], radii[a], radii[b], w));
+      along(s, local_radius, side_normal(centres[a], centres[b], radii[a], radii[b], w));
 }
 
 // The directions of a Slab's lower bound (see ModelPart) and its support
 // at each.
 void prepare_slab_bounds(const SlabFaces& faces, ModelPart& part) {
   static constexpr int kEnds[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+  // the directions from the spheres in the part's frame, where their
+  // squares stay in range
+  Vec3 c[3];
+  double r[3];
+  frame_spheres(part, c, r);
   Vec3* w = part.bound_directions;
   int count = 0;
   w[count++] = faces.normal[0];
   w[count++] = faces.normal[1];
   for (const auto& end : kEnds) {
     const int a = end[0], b = end[1], third = 3 - a - b;
-    const Vec3 e = unit_vector(part.centres[b] - part.centres[a]);
-    const Vec3 out = part.centres[a] - part.centres[third];
+    const Vec3 e = unit_vector(c[b] - c[a]);
+    const Vec3 out = c[a] - c[third];
     const double t = dot(out, e);
     const Vec3 in_plane = unit_vector({out.x - t * e.x, out.y - t * e.y, out.z - t * e.z});
-    const Vec3 m =
-        side_normal(part.centres[a], part.centres[b], part.radii[a], part.radii[b], in_plane);
+    const Vec3 m = side_normal(c[a], c[b], r[a], r[b], in_plane);
     w[count++] = m;
     for (const Vec3& n : faces.normal) w[count++] = unit_vector({m.x + n.x, m.y + n.y, m.z + n.z});
   }
@@ -280,38 +334,38 @@ double part_signed_distance(const ModelPart& part, const Vec3& p) {
   return slab_signed_distance(part.slab, p);
 }
 
-PartProjection project_onto_part(const ModelPart& part, const Vec3& p, double on_skeleton) {
-  PartProjection result = project_onto_part_as_computed(part, p);
-  if (result.feature_size < 3 && point_distance(p, result.skeleton_point) <= on_skeleton) {
-    surface_point_off_skeleton(part, part.radii, result);
-  }
-  return result;
+namespace {
+
+// The largest of |x|, |y|, |z|.
+double largest_coordinate(const Vec3& v) {
+  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
 }
 
-PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& p) {
+// The part's projection of x, a point in its frame, in the frame's units.
+PartProjection project_in_frame(const ModelPart& part, const Vec3& x, const Vec3 centres[3]) {
   PartProjection result;
   result.weights[0] = 1;
   result.weights[1] = result.weights[2] = 0;
   const std::uint32_t* spheres = part.spheres;
   if (part.shape == PartShape::capsule) {
-    const CapsulePoints projected = project_onto_capsule(part.axis, p);
+    const CapsulePoints projected = project_onto_capsule(part.axis, x);
     result.skeleton_point = projected.skeleton_point;
     result.surface_point = projected.surface_point;
     // A cap's skeleton point is its centre, copied.
     const Vec3& s = result.skeleton_point;
-    if (s == part.centres[0] || s == part.centres[1]) {
-      result.feature[0] = s == part.centres[0] ? spheres[0] : spheres[1];
+    if (s == centres[0] || s == centres[1]) {
+      result.feature[0] = s == centres[0] ? spheres[0] : spheres[1];
       result.feature_size = 1;
     } else {
       result.feature[0] = spheres[0];
       result.feature[1] = spheres[1];
       result.feature_size = 2;
-      set_side_weights(part.centres[0], part.centres[1], s, result.weights);
+      set_side_weights(centres[0], centres[1], s, result.weights);
     }
     return result;
   }
   const SlabGeometry& slab = part.slab;
-  const SlabProjection projected = project_onto_slab(slab, p);
+  const SlabProjection projected = project_onto_slab_in_frame(slab, x);
   const SlabFeature feature = projected.feature;
   result.skeleton_point = projected.skeleton_point;
   result.surface_point = projected.surface_point;
@@ -319,16 +373,15 @@ PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& 
     // The face whose plane holds the surface point; its skeleton point is
     // where the face normal through it meets the centres' plane, at the
     // local radius (the tangent point of an interpolated sphere). The
-    // prepared planes are in the Slab's scaled coordinates (exact powers of
-    // two, usually 1), and so is q here.
-    const Vec3 q = slab.to_scaled * result.surface_point;
+    // prepared planes are in the Slab's frame, and so is q here.
+    const Vec3& q = result.surface_point;
     const double off_f = std::fabs(dot(q - slab.faces[0].a, slab.faces[0].unit));
     const double off_g = std::fabs(dot(q - slab.faces[1].a, slab.faces[1].unit));
     const Vec3& n = (off_f <= off_g ? slab.faces[0] : slab.faces[1]).unit;
     const Vec3& m = slab.centres.unit;
     const double radius = dot(q - slab.centres.a, m) / dot(n, m);
     const Vec3 s{q.x - radius * n.x, q.y - radius * n.y, q.z - radius * n.z};
-    result.skeleton_point = slab.from_scaled * s;
+    result.skeleton_point = s;
     std::copy(spheres, spheres + 3, result.feature);
     result.feature_size = 3;
     // the barycentric weights of s; one the rounding of s took below 0 is
@@ -343,16 +396,50 @@ PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& 
   static constexpr int kEdgeSpheres[3][2] = {{0, 1}, {1, 2}, {0, 2}};
   const int edge = static_cast<int>(feature) - static_cast<int>(SlabFeature::edge1);
   const int a = kEdgeSpheres[edge][0], b = kEdgeSpheres[edge][1];
-  if (result.skeleton_point == part.centres[a] || result.skeleton_point == part.centres[b]) {
-    result.feature[0] = spheres[result.skeleton_point == part.centres[a] ? a : b];
+  if (result.skeleton_point == centres[a] || result.skeleton_point == centres[b]) {
+    result.feature[0] = spheres[result.skeleton_point == centres[a] ? a : b];
     result.feature_size = 1;
     return result;
   }
   result.feature[0] = spheres[a];
   result.feature[1] = spheres[b];
   result.feature_size = 2;
-  set_side_weights(part.centres[a], part.centres[b], result.skeleton_point, result.weights);
+  set_side_weights(centres[a], centres[b], result.skeleton_point, result.weights);
   return result;
+}
+
+PartProjection to_caller_units(const ModelPart& part, PartProjection result) {
+  result.surface_point = part.from_frame * result.surface_point;
+  result.skeleton_point = part.from_frame * result.skeleton_point;
+  return result;
+}
+
+}  // namespace
+
+PartProjection project_onto_part(const ModelPart& part, const Vec3& p) {
+  Vec3 centres[3];
+  double radii[3];
+  frame_spheres(part, centres, radii);
+  const Vec3 x = part.to_frame * p;
+  PartProjection result = project_in_frame(part, x, centres);
+  const Vec3& s = result.skeleton_point;
+  double magnitude = 0;
+  for (int i = 0; i < 3; ++i) {
+    magnitude = std::max(magnitude, largest_coordinate(centres[i]) + radii[i]);
+  }
+  const double on_skeleton =
+      kOnSkeleton * std::max({largest_coordinate(x), largest_coordinate(s), magnitude});
+  if (result.feature_size < 3 && point_distance(x, s) <= on_skeleton) {
+    surface_point_off_skeleton(part, centres, radii, result);
+  }
+  return to_caller_units(part, result);
+}
+
+PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& p) {
+  Vec3 centres[3];
+  double radii[3];
+  frame_spheres(part, centres, radii);
+  return to_caller_units(part, project_in_frame(part, part.to_frame * p, centres));
 }
 
 }  // namespace hullkit

@@ -43,8 +43,12 @@ struct ModelPart {
   double radii[3];
   double c1[3], c2[3];   // a Capsule's centres, as capsule_signed_distance reads them
   double r1, r2;         // and its radii
-  PreparedCapsule axis;  // a Capsule, for its projection
+  PreparedCapsule axis;  // a Capsule, for its projection, in the part's frame
   SlabGeometry slab;     // a Slab
+  // The projection works in the part's frame: its spheres times to_frame, a
+  // power of two (1 unless their magnitudes need scaling, scale_range.h;
+  // a Slab's is its SlabGeometry's), results times from_frame, exactly.
+  double to_frame, from_frame;
   // A Slab's unit directions w for its lower bound and max_i (c_i·w + r_i)
   // at each: its tangent planes' normals, and around each edge its outward
   // normal in the centres' plane and the two halfway to the planes' normals.
@@ -129,13 +133,22 @@ struct PartProjection {
 // surface point. The Slab's answer is project_onto_slab's (the same that
 // decides its signed distance), with that skeleton point for its faces.
 //
-// A point within `on_skeleton` of its skeleton point (on an axis, at a
-// centre, up to rounding) has no ray: its surface point is taken at the
-// same local radius on the part's boundary, in a fixed direction: a cap's
-// where its sphere stands out of the others (away from its neighbours), a
-// side's along the side's normal in a fixed plane through the axis (for a
-// Slab its centres' plane, on the side away from the third centre).
-PartProjection project_onto_part(const ModelPart& part, const Vec3& p, double on_skeleton);
+// A point within kOnSkeleton of the coordinates' magnitude from its
+// skeleton point (on an axis, at a centre, up to rounding) has no ray: its
+// surface point is taken at the same local radius on the part's boundary,
+// in a fixed direction: a cap's where its sphere stands out of the others
+// (away from its neighbours), a side's along the side's normal in a fixed
+// plane through the axis (for a Slab its centres' plane, on the side away
+// from the third centre). Computed in the part's frame: the answer for the
+// part and p scaled by 2^k is the answer times 2^k.
+PartProjection project_onto_part(const ModelPart& part, const Vec3& p);
+
+// "On the skeleton": |p − s| at most this fraction of the largest of |p|,
+// |s| and the part's magnitude (max |centre coordinate| + radius), the
+// scale of the rounding in p − s. 2^-44 is 256 units in the last place:
+// above it the direction of p − s is good to 1/256 or better, and below it
+// the fixed direction moves |p − q| by at most that distance.
+constexpr double kOnSkeleton = 0x1p-44;
 
 // The same without that replacement: the kernels' own answer.
 PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& p);

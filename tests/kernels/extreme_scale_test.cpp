@@ -16,6 +16,7 @@
 #include "geometry/capsule_distance_batch.h"
 #include "geometry/capsule_projection.h"
 #include "geometry/nearest_on_triangle.h"
+#include "geometry/slab_faces.h"
 #include "geometry/slab_distance_batch.h"
 #include "geometry/slab_projection.h"
 #include "slab_fixture.h"
@@ -177,6 +178,44 @@ TEST(ExtremeScale, SlabScalesBitForBit) {
             << "slab " << slabs << ", 2^" << power << ": " << got[j] << " vs " << expected[j];
         EXPECT_TRUE(same_bits(got[j], slab_signed_distance(slab, p))) << "single point";
       }
+    }
+  }
+}
+
+// The tangent triangles of spheres scaled by 2^k are those of the spheres
+// times 2^k for every k from -1000 to 1000 (the construction multiplies four
+// coordinates: unscaled, it refused Slabs beyond about 2^254 and put the
+// faces 0.44 of the Slab's size off at 2^-270). Coordinates and radii are
+// multiples of 2^-16 below 4, so that times 2^k they stay exact.
+TEST(ExtremeScale, SlabFacesScaleBitForBit) {
+  std::mt19937_64 random(94);
+  std::uniform_real_distribution<double> coordinate(-3, 3), radius(0, 1.2);
+  auto dyadic = [](double x) { return std::ldexp(std::round(std::ldexp(x, 16)), -16); };
+  int slabs = 0;
+  while (slabs < 20) {
+    Vec3 c[3];
+    double r[3];
+    for (Vec3& x : c) {
+      x = {dyadic(coordinate(random)), dyadic(coordinate(random)), dyadic(coordinate(random))};
+    }
+    for (double& x : r) x = dyadic(radius(random));
+    SlabFaces faces;
+    if (!slab_tangent_triangles(c[0], c[1], c[2], r[0], r[1], r[2], faces)) continue;
+    ++slabs;
+    for (int k = -1000; k <= 1000; ++k) {
+      SlabFaces got;
+      ASSERT_TRUE(slab_tangent_triangles(times_power(c[0], k), times_power(c[1], k),
+                                         times_power(c[2], k), std::ldexp(r[0], k),
+                                         std::ldexp(r[1], k), std::ldexp(r[2], k), got))
+          << "slab " << slabs << ", 2^" << k;
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(same_bits(times_power(faces.f[i], k), got.f[i]) &&
+                    same_bits(times_power(faces.g[i], k), got.g[i]))
+            << "slab " << slabs << ", vertex " << i << ", 2^" << k;
+      }
+      ASSERT_TRUE(same_bits(faces.normal[0], got.normal[0]) &&
+                  same_bits(faces.normal[1], got.normal[1]))
+          << "slab " << slabs << ", 2^" << k;
     }
   }
 }

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double extent = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     if (on_grid && std::isfinite(best)) {
       const double scale = 1 + std::max(extent, model.scale);
-      const PartProjection projection = project_onto_part(model.parts[best_part], p, 1e-10 * scale);
+      const PartProjection projection = project_onto_part(model.parts[best_part], p);
       check(finite(projection.surface_point) && finite(projection.skeleton_point),
             "a finite surface point");
       const double gap = point_distance(p, projection.surface_point);
