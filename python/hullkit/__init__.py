@@ -12,6 +12,7 @@ from ._errors import HullkitError, HullkitTypeError, HullkitValueError
 from ._capsule import CapsuleSnap, capsule_distance, capsule_snap
 from ._slab import SlabFaces, slab_distance, slab_faces
 from ._triangle import TriangleClosest, triangle_closest
+from ._model import ModelSnap, SphereModel
 
 __all__ = [
     "HullkitError",
@@ -25,5 +26,7 @@ __all__ = [
     "slab_distance",
     "TriangleClosest",
     "triangle_closest",
+    "ModelSnap",
+    "SphereModel",
 ]
 __version__ = "0.1.0"

@@ -8,5 +8,6 @@ namespace hullkit::python {
 void bind_capsule(pybind11::module_& m);
 void bind_slab(pybind11::module_& m);
 void bind_triangle(pybind11::module_& m);
+void bind_model(pybind11::module_& m);
 
 }  // namespace hullkit::python

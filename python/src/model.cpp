@@ -1,0 +1,232 @@
+// PreparedModel: a sphere model checked and prepared once (its parts and
+// their bounding-volume hierarchy), queried for many points per call.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "arrays.h"
+#include "bindings.h"
+#include "geometry/model_hierarchy.h"
+#include "geometry/model_query.h"
+#include "geometry/sphere_model.h"
+#include "parallel.h"
+
+namespace hullkit::python {
+
+namespace {
+
+const Call kModel{"SphereModel"};
+
+std::string number_text(double value) {
+  char text[32] = "nan";
+  if (value == value) std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// Sphere numbers of a (count, width) integer array (any empty array is no
+// parts), 0-based below `spheres`.
+std::vector<std::uint32_t> take_sphere_numbers(py::handle value, const char* name, std::size_t width,
+                                               std::size_t spheres, std::size_t& count) {
+  const Array a = take_array(kModel, value, name);
+  count = 0;
+  if (a.size() == 0) return {};
+  if (a.kind != 'i' && a.kind != 'u') {
+    kModel.type_error("wrongType", std::string(name) + " must hold whole sphere numbers of an integer dtype; got dtype " +
+                                       std::string(py::str(a.array.dtype())));
+  }
+  if (a.ndim() != 2 || a.extent(1) != width) {
+    kModel.value_error("wrongShape", std::string(name) + " must be an (m, " + std::to_string(width) +
+                                         ") array, one part a row; got an array of shape " + a.shape_text());
+  }
+  count = a.extent(0);
+  std::vector<std::uint32_t> numbers(count * width);
+  with_element_type(a, [&](auto type) {
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t j = 0; j < width; ++j) {
+        const double number = element_at<decltype(type)>(
+            a.data, static_cast<std::ptrdiff_t>(i) * a.strides[0] + static_cast<std::ptrdiff_t>(j) * a.strides[1]);
+        if (!(number >= 0 && number < static_cast<double>(spheres))) {
+          kModel.value_error("badSphereNumber", std::string(name) + "[" + std::to_string(i) + ", " +
+                                                    std::to_string(j) + "] is " + number_text(number) +
+                                                    "; sphere numbers run from 0 to " +
+                                                    std::to_string(spheres) + " - 1, the rows of centres");
+        }
+        numbers[i * width + j] = static_cast<std::uint32_t>(number);
+      }
+    }
+  });
+  return numbers;
+}
+
+py::array_t<std::int64_t> int_array(const std::vector<std::uint32_t>& numbers, std::size_t rows,
+                                    std::size_t width) {
+  py::array_t<std::int64_t> out({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(width)});
+  std::int64_t* data = out.mutable_data();
+  for (std::size_t i = 0; i < numbers.size(); ++i) data[i] = numbers[i];
+  return out;
+}
+
+class PreparedModel {
+ public:
+  PreparedModel(py::handle centres_arg, py::handle radii_arg, py::handle capsules_arg, py::handle slabs_arg) {
+    const std::vector<double> centres =
+        take_matrix(kModel, centres_arg, "centres", -1, 3, "an (s, 3) array, one sphere centre a row");
+    const std::size_t spheres = centres.size() / 3;
+    if (spheres > std::numeric_limits<std::uint32_t>::max()) {
+      kModel.value_error("tooManySpheres", "the model has " + std::to_string(spheres) +
+                                               " spheres; at most 4294967295 are supported");
+    }
+    const std::string radii_shape = "a 1-D array of " + std::to_string(spheres) + " radii, one per row of centres";
+    const std::vector<double> radii =
+        take_vector(kModel, radii_arg, "radii", static_cast<std::ptrdiff_t>(spheres), radii_shape.c_str());
+    std::size_t capsule_count = 0, slab_count = 0;
+    const std::vector<std::uint32_t> capsules = take_sphere_numbers(capsules_arg, "capsules", 2, spheres, capsule_count);
+    const std::vector<std::uint32_t> slabs = take_sphere_numbers(slabs_arg, "slabs", 3, spheres, slab_count);
+    for (std::size_t i = 0; i < spheres; ++i) {
+      if (!std::isfinite(centres[3 * i]) || !std::isfinite(centres[3 * i + 1]) || !std::isfinite(centres[3 * i + 2])) {
+        kModel.value_error("notFinite", "centres row " + std::to_string(i) + " is not finite");
+      }
+      if (!(radii[i] >= 0) || !std::isfinite(radii[i])) {
+        kModel.value_error("badRadius", "radii[" + std::to_string(i) + "] is " + number_text(radii[i]) +
+                                            "; radii are finite and at least 0");
+      }
+    }
+    if (capsule_count + slab_count == 0) {
+      kModel.value_error("noParts", "the model has no parts: give at least one Capsule (a row of capsules) "
+                                    "or Slab (a row of slabs)");
+    }
+    if (capsule_count + slab_count >= std::numeric_limits<std::uint32_t>::max()) {
+      kModel.value_error("tooManyParts", "the model has " + std::to_string(capsule_count + slab_count) +
+                                             " parts; at most 4294967294 are supported");
+    }
+    // The kernel reads column-major 3 × S centres and 2 × M, 3 × K sphere
+    // numbers: the same memory as these C-ordered rows.
+    const ModelCheck check = prepare_sphere_model(centres.data(), radii.data(), spheres, capsules.data(),
+                                                  capsule_count, slabs.data(), slab_count, model_);
+    if (check.problem == ModelProblem::degenerate_capsule) {
+      kModel.value_error("degenerateCapsule", "Capsule " + std::to_string(check.column) + " (row " +
+                                                  std::to_string(check.column) +
+                                                  " of capsules) is a single sphere: its centres coincide or "
+                                                  "one sphere lies inside the other");
+    }
+    if (check.problem == ModelProblem::degenerate_slab) {
+      kModel.value_error("degenerateSlab", "Slab " + std::to_string(check.column) + " (row " +
+                                               std::to_string(check.column) +
+                                               " of slabs) has no two tangent planes and none of its spheres "
+                                               "lies inside the Capsule of the other two");
+    }
+    tree_ = build_model_hierarchy(model_);
+
+    centres_ = new_doubles({spheres, 3});
+    std::copy(centres.begin(), centres.end(), centres_.mutable_data());
+    radii_ = new_doubles({spheres});
+    std::copy(radii.begin(), radii.end(), radii_.mutable_data());
+    capsules_ = int_array(capsules, capsule_count, 2);
+    slabs_ = int_array(slabs, slab_count, 3);
+    for (py::array* a : {static_cast<py::array*>(&centres_), static_cast<py::array*>(&radii_),
+                         static_cast<py::array*>(&capsules_), static_cast<py::array*>(&slabs_)}) {
+      a->attr("setflags")(py::arg("write") = false);
+    }
+  }
+
+  // (distance,) or (distance, part, q, s, feature, weights).
+  py::tuple query(const char* function, py::handle points_arg, bool everything, py::handle threads_arg) const {
+    const Call call{function};
+    const PointRows points(call, points_arg, "points", 3, "an (n, 3) array");
+    const int requested = take_threads(call, threads_arg);
+
+    // Chunks of 256 points (some 100 to 500 us of work), as the Octave
+    // module takes them; the answers do not depend on the split.
+    constexpr std::size_t kChunk = 256;
+    const std::size_t n = points.count();
+    const int threads = threads_for_loop(requested, n, kChunk);
+    py::array_t<double> distance = new_doubles({n});
+    py::array_t<std::int64_t> part;
+    py::array_t<std::int64_t> feature;
+    py::array_t<double> q, s, weights;
+    if (everything) {
+      part = py::array_t<std::int64_t>({static_cast<py::ssize_t>(n)});
+      feature = py::array_t<std::int64_t>({static_cast<py::ssize_t>(n), py::ssize_t{3}});
+      q = new_doubles({n, 3});
+      s = new_doubles({n, 3});
+      weights = new_doubles({n, 3});
+    }
+    double* distance_out = distance.mutable_data();
+    std::int64_t* part_out = everything ? part.mutable_data() : nullptr;
+    std::int64_t* feature_out = everything ? feature.mutable_data() : nullptr;
+    double* q_out = everything ? q.mutable_data() : nullptr;
+    double* s_out = everything ? s.mutable_data() : nullptr;
+    double* weights_out = everything ? weights.mutable_data() : nullptr;
+
+    // Per thread: the points of a chunk when they are not read in place,
+    // and the kernel's part and sphere numbers (1-based doubles) before
+    // they become 0-based integers.
+    struct Scratch {
+      std::vector<double> points, parts, features;
+    };
+    std::vector<Scratch> scratch(threads);
+    for (Scratch& block : scratch) {
+      if (!points.in_place()) block.points.resize(3 * kChunk);
+      if (everything) block.parts.resize(kChunk), block.features.resize(3 * kChunk);
+    }
+    run_loop(threads, n, kChunk, [&](int worker, std::size_t begin, std::size_t end) {
+      Scratch& block = scratch[worker];
+      const double* rows = points.rows(begin, end, points.in_place() ? nullptr : block.points.data());
+      ModelQueryOutputs outputs{};
+      outputs.distances = distance_out + begin;
+      if (everything) {
+        outputs.parts = block.parts.data();
+        outputs.features = block.features.data();
+        outputs.surface_points = q_out + 3 * begin;
+        outputs.skeleton_points = s_out + 3 * begin;
+        outputs.weights = weights_out + 3 * begin;
+      }
+      query_model(model_, tree_, rows, 0, end - begin, outputs);
+      if (!everything) return;
+      for (std::size_t i = 0; i < end - begin; ++i) {
+        part_out[begin + i] = static_cast<std::int64_t>(block.parts[i]) - 1;
+        for (std::size_t k = 0; k < 3; ++k) {
+          feature_out[3 * (begin + i) + k] = static_cast<std::int64_t>(block.features[3 * i + k]) - 1;
+        }
+      }
+    });
+    if (!everything) return py::make_tuple(distance);
+    return py::make_tuple(distance, part, q, s, feature, weights);
+  }
+
+  std::size_t part_count() const { return model_.parts.size(); }
+  py::tuple state() const { return py::make_tuple(centres_, radii_, capsules_, slabs_); }
+
+ private:
+  SphereModel model_;
+  ModelHierarchy tree_;
+  py::array_t<double> centres_, radii_;
+  py::array_t<std::int64_t> capsules_, slabs_;
+};
+
+}  // namespace
+
+void bind_model(py::module_& m) {
+  py::class_<PreparedModel>(m, "PreparedModel")
+      .def(py::init<py::handle, py::handle, py::handle, py::handle>(), py::arg("centres"), py::arg("radii"),
+           py::arg("capsules"), py::arg("slabs"))
+      .def("distance",
+           [](const PreparedModel& model, py::handle points, py::handle threads) {
+             const py::tuple answers = model.query("SphereModel.distance", points, false, threads);
+             return py::object(answers[0]);
+           },
+           py::arg("points"), py::arg("threads"))
+      .def("snap",
+           [](const PreparedModel& model, py::handle points, py::handle threads) {
+             return model.query("SphereModel.snap", points, true, threads);
+           },
+           py::arg("points"), py::arg("threads"))
+      .def_property_readonly("part_count", &PreparedModel::part_count)
+      .def("state", &PreparedModel::state);
+}
+
+}  // namespace hullkit::python
