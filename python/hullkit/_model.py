@@ -76,6 +76,8 @@ class SphereModel:
     """
 
     __slots__ = ("_prepared", "_arrays")
+    _prepared: _core.PreparedModel
+    _arrays: _core.ModelArrays
 
     def __init__(
         self,
@@ -104,22 +106,22 @@ class SphereModel:
     @property
     def centres(self) -> npt.NDArray[np.float64]:
         """(s, 3) float64, read-only."""
-        return self._arrays[0]  # type: ignore[no-any-return]
+        return self._arrays[0]
 
     @property
     def radii(self) -> npt.NDArray[np.float64]:
         """(s,) float64, read-only."""
-        return self._arrays[1]  # type: ignore[no-any-return]
+        return self._arrays[1]
 
     @property
     def capsules(self) -> npt.NDArray[np.int64]:
         """(m, 2) int64 sphere numbers, read-only."""
-        return self._arrays[2]  # type: ignore[no-any-return]
+        return self._arrays[2]
 
     @property
     def slabs(self) -> npt.NDArray[np.int64]:
         """(k, 3) int64 sphere numbers, read-only."""
-        return self._arrays[3]  # type: ignore[no-any-return]
+        return self._arrays[3]
 
     @property
     def part_count(self) -> int:
@@ -151,7 +153,7 @@ class SphereModel:
         >>> model.distance([[-3, 0, 0], [0, 0, 0]])
         array([ 2., -1.])
         """
-        return self._prepared.distance(points, threads)  # type: ignore[no-any-return]
+        return self._prepared.distance(points, threads)
 
     def snap(self, points: npt.ArrayLike, *, threads: Optional[int] = None) -> ModelSnap:
         """The nearest part of each point, its closest surface point and feature.
