@@ -64,14 +64,19 @@ HULLKIT_INLINE double edge_value(const EdgeValues& e1, const EdgeValues& e2,
 
 // Points are handled in blocks whose coordinates and per-edge values live in
 // small arrays (15 KiB, in the first-level cache), one loop per stage: each
-// loop is short enough for the registers, and reads contiguous values.
+// loop is short enough for the registers, and reads contiguous values. The
+// edges are computed only for the points no face answers, gathered first:
+// near a Slab's faces that is a few of them.
 constexpr std::size_t kBlock = 128;
 
 struct BlockValues {
   double x[kBlock], y[kBlock], z[kBlock];
   double face[kBlock];
-  double face_answers[kBlock];  // 1 or 0
+  // the points no face answers: their numbers in the block and coordinates
+  std::size_t edge_point[kBlock];
+  double ex[kBlock], ey[kBlock], ez[kBlock];
   double radius[3][kBlock], offset[3][kBlock], distance[3][kBlock];
+  double edge[kBlock];
   double single_point[kBlock];  // 1 where the single-point kernel answers
 };
 
@@ -88,7 +93,15 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
   for (std::size_t i = 0; i < n; ++i) {
     bool answers;
     v.face[i] = face_value(slab, {v.x[i], v.y[i], v.z[i]}, answers);
-    v.face_answers[i] = answers ? 1.0 : 0.0;
+    v.single_point[i] = answers ? 0.0 : 1.0;  // for now: no face answers
+  }
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    // written always, kept (m advanced) only for a point no face answers
+    v.edge_point[m] = i;
+    v.ex[m] = v.x[i], v.ey[m] = v.y[i], v.ez[m] = v.z[i];
+    m += v.single_point[i] != 0 ? 1 : 0;
+    v.single_point[i] = 0.0;
   }
   for (int k = 0; k < 3; ++k) {
     const PreparedCapsule edge = slab.edges[k];  // a copy: loaded once, never per point
@@ -96,22 +109,26 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
     double* offset = v.offset[k];
     double* distance = v.distance[k];
 #pragma omp simd
-    for (std::size_t i = 0; i < n; ++i) {
-      const EdgeValues e = edge_values(edge, {v.x[i], v.y[i], v.z[i]});
-      radius[i] = e.radius;
-      offset[i] = e.offset;
-      distance[i] = e.distance;
+    for (std::size_t j = 0; j < m; ++j) {
+      const EdgeValues e = edge_values(edge, {v.ex[j], v.ey[j], v.ez[j]});
+      radius[j] = e.radius;
+      offset[j] = e.offset;
+      distance[j] = e.distance;
     }
   }
 #pragma omp simd
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t j = 0; j < m; ++j) {
     bool pair_rule;
-    const double edge = edge_value({v.radius[0][i], v.offset[0][i], v.distance[0][i]},
-                                   {v.radius[1][i], v.offset[1][i], v.distance[1][i]},
-                                   {v.radius[2][i], v.offset[2][i], v.distance[2][i]}, pair_rule);
-    const bool face_answers = v.face_answers[i] != 0;
-    out[i] = slab.from_scaled * (face_answers ? v.face[i] : edge);
-    v.single_point[i] = ((!face_answers) & pair_rule) ? 1.0 : 0.0;
+    v.edge[j] = edge_value({v.radius[0][j], v.offset[0][j], v.distance[0][j]},
+                           {v.radius[1][j], v.offset[1][j], v.distance[1][j]},
+                           {v.radius[2][j], v.offset[2][j], v.distance[2][j]}, pair_rule);
+    v.ex[j] = pair_rule ? 1.0 : 0.0;  // the coordinates are read no more
+  }
+#pragma omp simd
+  for (std::size_t i = 0; i < n; ++i) out[i] = slab.from_scaled * v.face[i];
+  for (std::size_t j = 0; j < m; ++j) {
+    out[v.edge_point[j]] = slab.from_scaled * v.edge[j];
+    v.single_point[v.edge_point[j]] = v.ex[j];
   }
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+// An order of points in which neighbours follow each other: by the cells of
+// a 16 × 16 × 16 grid over a box, the cells taken along a Z-order curve.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "geometry/model_hierarchy.h"
+
+namespace hullkit {
+
+// The most points cell_order orders at once.
+constexpr std::size_t kCellOrderSpan = 1024;
+
+// order[0 … n) becomes a permutation of 0 … n − 1 (n ≤ kCellOrderSpan)
+// that visits the points (columns of the 3 × n column-major `points`) cell
+// by cell, points outside `box` in its border cells and points with a NaN
+// coordinate in cell 0, each cell's points in their given order. A counting
+// sort: no comparison, nothing allocated.
+void cell_order(const double* points, std::size_t n, const Box& box, std::uint16_t* order);
+
+}  // namespace hullkit

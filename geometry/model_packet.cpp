@@ -1,0 +1,260 @@
+#include "geometry/model_packet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "geometry/batch_attributes.h"
+#include "geometry/capsule_distance_batch.h"
+#include "geometry/scale_range.h"
+#include "geometry/slab_distance_batch.h"
+
+#ifdef PK_STATS
+long pk_stats[8];
+#endif
+namespace hullkit {
+namespace {
+
+constexpr int kStackDepth = 96;  // as nearest_part's: ≤ 34 levels, one waiting node each
+
+// The points of a packet that share the search, one coordinate per array.
+struct Packet {
+  int n = 0;
+  double x[kPacketSize], y[kPacketSize], z[kPacketSize];
+  double margin[kPacketSize];  // rounding_margin of each point
+  double best[kPacketSize];    // the smallest distance found, +Inf at first
+  std::uint32_t part[kPacketSize];
+  int slot[kPacketSize];  // the point's place in the caller's packet
+  Box bounds;             // holds every point
+  double largest_margin;
+};
+
+// A lower bound of every point's distance to the parts inside the box (see
+// distance_lower_bound): the distance between the packet's box and that
+// box, less the largest slack; −max_radius (less it) where they overlap.
+double packet_bound(const Packet& packet, const Box& box, double max_radius) {
+  const Box& b = packet.bounds;
+  const double dx = larger(larger(box.lo.x - b.hi.x, b.lo.x - box.hi.x), 0.0);
+  const double dy = larger(larger(box.lo.y - b.hi.y, b.lo.y - box.hi.y), 0.0);
+  const double dz = larger(larger(box.lo.z - b.hi.z, b.lo.z - box.hi.z), 0.0);
+  const double squared = dx * dx + dy * dy + dz * dz;
+  const double gap = squared > 0 ? std::sqrt(squared) : -max_radius;
+  return gap - bound_slack(packet.largest_margin, max_radius);
+}
+
+// Whether some point's best is at least `bound`.
+bool packet_open(const Packet& packet, double bound) {
+  for (int i = 0; i < packet.n; ++i) {
+    if (!(bound > packet.best[i])) return true;
+  }
+  return false;
+}
+
+// A point the packet search answers: finite, and within the range the batch
+// kernels compute without scaling; otherwise nearest_part answers it.
+bool packet_point(const SphereModel& model, const Vec3& p) {
+  return !out_of_range(p.x, 2) && !out_of_range(p.y, 2) && !out_of_range(p.z, 2) &&
+         std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) &&
+         !needs_every_part(model, p);
+}
+
+// bound[i]: distance_lower_bound of the box for point i, its slack that of
+// a node or part of largest radius max_radius.
+HULLKIT_BATCH_CLONES
+void box_bounds(const Packet& packet, const Box& box, double max_radius, double* bound) {
+#pragma omp simd
+  for (int i = 0; i < packet.n; ++i) {
+    const Vec3 p{packet.x[i], packet.y[i], packet.z[i]};
+    bound[i] = distance_lower_bound(box, max_radius, p, bound_slack(packet.margin[i], max_radius));
+  }
+}
+
+// part_lower_bound less its slack for every point of the packet (a Slab's
+// directions taken for every point: the larger of two lower bounds is one).
+HULLKIT_BATCH_CLONES
+void part_bounds(const Packet& packet, const ModelPart& part, double* bound) {
+  box_bounds(packet, part.bounds, part.max_radius, bound);
+  if (part.shape != PartShape::slab) return;
+  for (int k = 0; k < kSlabBoundDirections; ++k) {
+    const Vec3 w = part.bound_directions[k];
+    const double support = part.bound_support[k];
+#pragma omp simd
+    for (int i = 0; i < packet.n; ++i) {
+      const Vec3 p{packet.x[i], packet.y[i], packet.z[i]};
+      const double slack = bound_slack(packet.margin[i], part.max_radius);
+      bound[i] = larger(bound[i], (dot(p, w) - support) - slack);
+    }
+  }
+}
+
+// The part's distances for the points whose bound does not exceed their
+// best (all points without bounds), through the batch kernels, and the
+// model's tie rule.
+void evaluate(const SphereModel& model, std::uint32_t number, const double* bound,
+              Packet& packet) {
+  double gathered[3 * kPacketSize], distances[kPacketSize];
+  int which[kPacketSize];
+  int count = 0;
+  for (int i = 0; i < packet.n; ++i) {
+    if (bound && bound[i] > packet.best[i]) continue;
+    gathered[3 * count] = packet.x[i];
+    gathered[3 * count + 1] = packet.y[i];
+    gathered[3 * count + 2] = packet.z[i];
+    which[count++] = i;
+  }
+  if (count == 0) return;
+#ifdef PK_STATS
+  pk_stats[model.parts[number].shape == PartShape::capsule ? 0 : 1] += count;
+  pk_stats[2] += 1;
+#endif
+  const ModelPart& part = model.parts[number];
+  if (part.shape == PartShape::capsule && part.to_frame != 1) {
+    // a Capsule prepared in a scaled frame: its distance is computed unscaled
+    for (int j = 0; j < count; ++j) {
+      const double* p = gathered + 3 * j;
+      distances[j] = part_signed_distance(part, {p[0], p[1], p[2]});
+    }
+  } else if (part.shape == PartShape::capsule) {
+    capsule_signed_distances(part.axis, gathered, count, distances);
+  } else {
+    slab_signed_distances(part.slab, gathered, count, distances);
+  }
+  for (int j = 0; j < count; ++j) {
+    const int i = which[j];
+    if (replaces(distances[j], number, packet.best[i], packet.part[i])) {
+      packet.best[i] = distances[j];
+      packet.part[i] = number;
+    }
+  }
+}
+
+// Whether some point's bound does not exceed its best; the smallest such
+// bound goes to `lowest`.
+HULLKIT_BATCH_CLONES
+bool any_open(const Packet& packet, const double* bound, double& lowest) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  int open = 0;
+  double low = inf;
+#pragma omp simd reduction(| : open) reduction(min : low)
+  for (int i = 0; i < packet.n; ++i) {
+    const bool point_open = !(bound[i] > packet.best[i]);
+    open |= point_open;
+    low = std::min(low, point_open ? bound[i] : inf);
+  }
+  lowest = low;
+  return open != 0;
+}
+
+bool guessed(const PacketGuesses& guesses, std::uint32_t number) {
+  for (std::uint32_t guess : guesses.parts) {
+    if (guess == number) return true;
+  }
+  return false;
+}
+
+void search(const SphereModel& model, const ModelHierarchy& tree, const PacketGuesses& guesses,
+            Packet& packet) {
+  for (std::uint32_t guess : guesses.parts) {
+    if (guess < model.parts.size()) evaluate(model, guess, nullptr, packet);
+  }
+  struct Pending {
+    std::uint32_t node;
+    double bound;
+  };
+  Pending stack[kStackDepth];
+  int size = 0;
+  const HierarchyNode* nodes = tree.nodes.data();
+  stack[size++] = {0, packet_bound(packet, nodes[0].bounds, nodes[0].max_radius)};
+  while (size > 0) {
+    const Pending pending = stack[--size];
+    // strictly greater: a part at the bound could still tie
+    if (!packet_open(packet, pending.bound)) continue;
+    const HierarchyNode& node = nodes[pending.node];
+    if (node.part_count > 0) {
+      // the leaf's parts, lowest bound first (insertion sort of a few)
+      struct Candidate {
+        std::uint32_t part;
+        double lowest;
+        double bound[kPacketSize];
+      };
+      Candidate candidates[kLeafCapacity];
+      int order[kLeafCapacity];
+      int count = 0;
+      for (std::uint32_t i = node.first_part; i < node.first_part + node.part_count; ++i) {
+        const std::uint32_t number = tree.order[i];
+        if (guessed(guesses, number)) continue;  // its distances are known
+        const ModelPart& part = model.parts[number];
+        if (!packet_open(packet, packet_bound(packet, part.bounds, part.max_radius))) continue;
+        Candidate& candidate = candidates[count];
+        part_bounds(packet, part, candidate.bound);
+        if (!any_open(packet, candidate.bound, candidate.lowest)) continue;
+        candidate.part = number;
+        int j = count++;
+        for (; j > 0 && candidate.lowest < candidates[order[j - 1]].lowest; --j) {
+          order[j] = order[j - 1];
+        }
+        order[j] = count - 1;
+      }
+      for (int j = 0; j < count; ++j) {
+        const Candidate& candidate = candidates[order[j]];
+        evaluate(model, candidate.part, candidate.bound, packet);
+      }
+      continue;
+    }
+    // the nearer child first: its parts lower the best sooner
+    const std::uint32_t first = pending.node + 1, second = node.second_child;
+    const double bound_first = packet_bound(packet, nodes[first].bounds, nodes[first].max_radius);
+    const double bound_second =
+        packet_bound(packet, nodes[second].bounds, nodes[second].max_radius);
+    if (bound_second < bound_first) {
+      stack[size++] = {first, bound_first};
+      stack[size++] = {second, bound_second};
+    } else {
+      stack[size++] = {second, bound_second};
+      stack[size++] = {first, bound_first};
+    }
+  }
+}
+
+}  // namespace
+
+void nearest_parts(const SphereModel& model, const ModelHierarchy& tree, const double* points,
+                   int n, PacketGuesses& guesses, NearestPart* nearest) {
+  Packet packet;
+  for (int i = 0; i < n; ++i) {
+    const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
+    if (!packet_point(model, p)) {
+      nearest[i] = nearest_part(model, tree, p);
+      continue;
+    }
+    const int j = packet.n++;
+    packet.x[j] = p.x, packet.y[j] = p.y, packet.z[j] = p.z;
+    packet.margin[j] = rounding_margin(model, p);
+    packet.best[j] = std::numeric_limits<double>::infinity();
+    packet.part[j] = kNoPart;
+    packet.slot[j] = i;
+  }
+  if (packet.n == 0) return;
+  packet.bounds = {{packet.x[0], packet.y[0], packet.z[0]}, {packet.x[0], packet.y[0], packet.z[0]}};
+  packet.largest_margin = 0;
+  for (int j = 0; j < packet.n; ++j) {
+    Box& b = packet.bounds;
+    b.lo = {std::min(b.lo.x, packet.x[j]), std::min(b.lo.y, packet.y[j]), std::min(b.lo.z, packet.z[j])};
+    b.hi = {std::max(b.hi.x, packet.x[j]), std::max(b.hi.y, packet.y[j]), std::max(b.hi.z, packet.z[j])};
+    packet.largest_margin = std::max(packet.largest_margin, packet.margin[j]);
+  }
+  search(model, tree, guesses, packet);
+  PacketGuesses next;
+  int known = 0;
+  for (int j = 0; j < packet.n; ++j) {
+    const bool found = packet.part[j] != kNoPart;
+    nearest[packet.slot[j]] = found ? NearestPart{packet.best[j], packet.part[j]}
+                                    : NearestPart{std::numeric_limits<double>::quiet_NaN(), 0};
+    if (found && known < PacketGuesses::kCount && !guessed(next, packet.part[j])) {
+      next.parts[known++] = packet.part[j];
+    }
+  }
+  guesses = next;
+}
+
+}  // namespace hullkit
