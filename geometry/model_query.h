@@ -90,11 +90,12 @@ struct ModelQueryOutputs {
   double* weights;
 };
 
-// Answers the points begin … end − 1: independent of how a larger range is
-// split, so threads may take parts of it. A point's search starts from the
-// previous point's part when the two points are closer than that part's
-// largest radius (points of a depth frame or a scan come in order, and
-// neighbours mostly share their nearest part).
+// Answers the points begin … end − 1, each as nearest_part does, bit for
+// bit: independent of how a larger range is split, so threads may take
+// parts of it. Neighbouring points mostly share their nearest part and
+// their search: every kCellOrderSpan points are put in cell order
+// (cell_order.h, whatever order they come in) and answered in packets of
+// kPacketSize (model_packet.h). Allocates nothing.
 void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
                  std::size_t begin, std::size_t end, const ModelQueryOutputs& outputs);
 

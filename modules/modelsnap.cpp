@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/cell_order.h"
 #include "geometry/model_hierarchy.h"
 #include "geometry/model_query.h"
 #include "geometry/sphere_model.h"
@@ -153,10 +154,11 @@ void modelsnap_body(host::GatewayCall& call) {
   if (call.output_count() > 3) answers.skeleton_points = make(4, 3, point_count);
   if (call.output_count() > 4) answers.features = make(5, 3, point_count);
   if (call.output_count() > 5) answers.weights = make(6, 3, point_count);
-  // Chunks of 256 points, some 100 to 500 us of work (about 0.4 to 2 us a
-  // point from 30 to 3000 parts), above the 65 us where two threads first
-  // beat one; the answers do not depend on the split.
-  constexpr std::size_t kChunk = 256;
+  // Chunks of the points query_model orders at once (1024), some 150 to 800
+  // us of work (about 0.15 to 0.8 us a point from 30 to 3000 parts), above
+  // the 65 us where two threads first beat one; the answers do not depend
+  // on the split.
+  constexpr std::size_t kChunk = kCellOrderSpan;
   host::parallel_over(call, point_count, kChunk, [&](int, std::size_t begin, std::size_t end) {
     query_model(model, tree, points, begin, end, answers);
   });

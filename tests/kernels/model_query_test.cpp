@@ -69,14 +69,41 @@ std::vector<std::vector<double>> per_part(const Model& m, const std::vector<doub
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// query_model's distances and 0-based parts for the points in the given
+// order, and for the same points reversed (other packets, other parts
+// tried first), returned in the given order.
+struct QueryAnswers {
+  std::vector<double> distances, parts, reversed_distances, reversed_parts;
+};
+
+QueryAnswers query_both_ways(const SphereModel& model, const ModelHierarchy& tree,
+                             const std::vector<double>& points) {
+  const std::size_t n = points.size() / 3;
+  QueryAnswers a{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n),
+                 std::vector<double>(n)};
+  query_model(model, tree, points.data(), 0, n,
+              {a.distances.data(), a.parts.data(), nullptr, nullptr, nullptr, nullptr});
+  std::vector<double> reversed(points.size()), distances(n), parts(n);
+  for (std::size_t i = 0; i < n; ++i) std::copy_n(&points[3 * (n - 1 - i)], 3, &reversed[3 * i]);
+  query_model(model, tree, reversed.data(), 0, n,
+              {distances.data(), parts.data(), nullptr, nullptr, nullptr, nullptr});
+  for (std::size_t i = 0; i < n; ++i) {
+    a.reversed_distances[i] = distances[n - 1 - i];
+    a.reversed_parts[i] = parts[n - 1 - i];
+  }
+  return a;
+}
+
 // Every point: the hierarchy's answer is the minimum over the parts, bit
-// for bit, at the lowest part number among ties. Returns the number of
-// points at which two or more parts tie.
+// for bit, at the lowest part number among ties, one point at a time
+// (nearest_part) and in packets of neighbouring points (query_model, in two
+// orders). Returns the number of points at which two or more parts tie.
 int expect_brute_force(const Model& m, const std::vector<double>& points, const char* what) {
   SphereModel model;
   EXPECT_EQ(ModelProblem::none, prepare(m, model).problem) << what;
   const ModelHierarchy tree = build_model_hierarchy(model);
   const std::vector<std::vector<double>> distances = per_part(m, points);
+  const QueryAnswers queried = query_both_ways(model, tree, points);
   const std::size_t n = points.size() / 3;
   int ties = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -96,6 +123,14 @@ int expect_brute_force(const Model& m, const std::vector<double>& points, const 
         << what << ", point " << i << " (" << p.x << ", " << p.y << ", " << p.z << "): part "
         << nearest.part << " at " << nearest.distance << ", brute force part " << best_part
         << " at " << best;
+    const double part = static_cast<double>(best_part) + 1;
+    EXPECT_TRUE(same_bits(best, queried.distances[i]) && part == queried.parts[i] &&
+                same_bits(best, queried.reversed_distances[i]) &&
+                part == queried.reversed_parts[i])
+        << what << ", point " << i << " (" << p.x << ", " << p.y << ", " << p.z
+        << ") in packets: parts " << queried.parts[i] << " and " << queried.reversed_parts[i]
+        << " (1-based) at " << queried.distances[i] << " and " << queried.reversed_distances[i]
+        << ", brute force part " << part << " at " << best;
   }
   return ties;
 }
@@ -279,6 +314,17 @@ TEST(ModelQuery, NonFinitePoints) {
   EXPECT_EQ(0u, nan_point.part);
   const double inf = std::numeric_limits<double>::infinity();
   expect_brute_force(m, {inf, 0, 0, 0, -inf, 1, 1e300, 1e300, -1e300}, "infinite and huge points");
+  // Among ordinary points in the same packets: points answered apart (NaN,
+  // infinite, of a magnitude the kernels scale, next to a tiny coordinate)
+  // and points just inside the range the packets take.
+  std::vector<double> points = points_around(m, rng, 300);
+  const double apart[][3] = {{kNaN, 1, 1},   {1, inf, 1},        {1e200, 2, 3},  {2, 1e-300, 1},
+                             {3, 1, 1e-130}, {0x1p480, 0, 1},    {4, 0x1p-400, 0}, {0, 0, 0},
+                             {1, 2, -1e150}, {5, 4.9e-324, 0.5}};
+  for (std::size_t k = 0; k < std::size(apart); ++k) {
+    std::copy_n(apart[k], 3, &points[3 * (29 * k + 3)]);
+  }
+  expect_brute_force(m, points, "points answered apart among ordinary ones");
 }
 
 // Degenerate Slabs: one sphere inside the Capsule of the other two is that

@@ -3,7 +3,8 @@
 // behaviour. For every model that prepares: the hierarchy's answer is the
 // minimum of the parts' own signed distances bit for bit, ties to the
 // lowest part number (NaN and part 0 when all are NaN), whatever part is
-// tried first; no part's lower bound exceeds its distance by more than the
+// tried first, one point at a time and for all the input's points together
+// in packets; no part's lower bound exceeds its distance by more than the
 // query's margin where the query uses the bounds (not near tiny coordinates); and for a point of
 // the grid the surface point of the nearest part is finite and |d| away from it.
 
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (prepared.problem != ModelProblem::none) return 0;
   const ModelHierarchy tree = build_model_hierarchy(model);
 
+  std::vector<double> points, expected_distances;
+  std::vector<std::uint32_t> expected_parts;
   while (in.remaining_bytes() > 0) {
     const bool on_grid = in.ConsumeIntegralInRange<int>(0, 9) != 0;
     const Vec3 p = on_grid ? grid_point(in, coarse) : any_point(in);
@@ -77,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!(bound - slack > d), "a lower bound above the part's distance", bound, d);
       }
     }
+    points.insert(points.end(), {p.x, p.y, p.z});
+    expected_distances.push_back(best);
+    expected_parts.push_back(best_part);
     const std::uint32_t guess = in.ConsumeIntegralInRange<std::uint32_t>(0, model.parts.size());
     for (std::uint32_t first : {kNoPart, guess}) {
       const NearestPart nearest = nearest_part(model, tree, p, first);
@@ -97,6 +103,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const double gap = point_distance(p, projection.surface_point);
       check(std::fabs(gap - std::fabs(best)) <= 1e-9 * scale, "|p - q| = |d|", gap, best);
     }
+  }
+  const std::size_t n = expected_parts.size();
+  std::vector<double> distances(n), parts(n);
+  query_model(model, tree, points.data(), 0, n,
+              {distances.data(), parts.data(), nullptr, nullptr, nullptr, nullptr});
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
+    describe_input = [&] {
+      print_values("centres", centres.data(), centres.size());
+      print_values("radii", radii.data(), radii.size());
+      std::fprintf(stderr, "  %zu capsules, %zu slabs, point %zu of %zu\n", capsules.size() / 2,
+                   slabs.size() / 3, i, n);
+      print_point("p", p);
+    };
+    check(same_bits(distances[i], expected_distances[i]), "the minimum over the parts in packets",
+          distances[i], expected_distances[i]);
+    check(parts[i] == expected_parts[i] + 1.0, "the lowest part at the minimum in packets",
+          parts[i], expected_parts[i] + 1.0);
   }
   return 0;
 }
