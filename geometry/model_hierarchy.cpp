@@ -18,11 +18,6 @@ double centre_along(const ModelPart& part, int axis) {
   }
 }
 
-Box merged(const Box& a, const Box& b) {
-  return {{std::min(a.lo.x, b.lo.x), std::min(a.lo.y, b.lo.y), std::min(a.lo.z, b.lo.z)},
-          {std::max(a.hi.x, b.hi.x), std::max(a.hi.y, b.hi.y), std::max(a.hi.z, b.hi.z)}};
-}
-
 // Builds the node of order[first, first + count) at the end of `nodes`.
 void build(const SphereModel& model, std::uint32_t first, std::uint32_t count,
            ModelHierarchy& tree) {
@@ -66,10 +61,15 @@ void build(const SphereModel& model, std::uint32_t first, std::uint32_t count,
 
 ModelHierarchy build_model_hierarchy(const SphereModel& model) {
   ModelHierarchy tree;
+  tree.neighbourhood = 0;
   const std::uint32_t count = static_cast<std::uint32_t>(model.parts.size());
   tree.order.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) tree.order[i] = i;
   if (count == 0) return tree;
+  std::vector<double> radii(count);
+  for (std::uint32_t i = 0; i < count; ++i) radii[i] = model.parts[i].max_radius;
+  std::nth_element(radii.begin(), radii.begin() + count / 2, radii.end());
+  tree.neighbourhood = 6 * radii[count / 2];
   tree.nodes.reserve(2 * (count / kLeafCapacity + 1));
   build(model, 0, count, tree);
   return tree;

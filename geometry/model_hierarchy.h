@@ -2,6 +2,7 @@
 // A bounding-volume hierarchy over the parts of a sphere model, and the
 // lower bound of a part's signed distance that lets a query skip parts.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <cstdint>
@@ -11,6 +12,12 @@
 #include "geometry/vec3.h"
 
 namespace hullkit {
+
+// The smallest box holding both.
+inline Box merged(const Box& a, const Box& b) {
+  return {{std::min(a.lo.x, b.lo.x), std::min(a.lo.y, b.lo.y), std::min(a.lo.z, b.lo.z)},
+          {std::max(a.hi.x, b.hi.x), std::max(a.hi.y, b.hi.y), std::max(a.hi.z, b.hi.z)}};
+}
 
 // A node's box holds the boxes of all its parts, and max_radius is their
 // largest radius. An inner node has part_count 0; its children are the next
@@ -30,6 +37,10 @@ struct HierarchyNode {
 struct ModelHierarchy {
   std::vector<HierarchyNode> nodes;  // node 0 is the root (none for an empty model)
   std::vector<std::uint32_t> order;  // part numbers (0-based), grouped by leaf
+  // Six times the median of the parts' largest radii: points within this
+  // of each other mostly share their search (the search of a packet of
+  // points is that of their box).
+  double neighbourhood;
 };
 
 // Splits the parts at the median of their box centres along the widest

@@ -238,9 +238,8 @@ void nearest_parts(const SphereModel& model, const ModelHierarchy& tree, const d
   packet.bounds = {{packet.x[0], packet.y[0], packet.z[0]}, {packet.x[0], packet.y[0], packet.z[0]}};
   packet.largest_margin = 0;
   for (int j = 0; j < packet.n; ++j) {
-    Box& b = packet.bounds;
-    b.lo = {std::min(b.lo.x, packet.x[j]), std::min(b.lo.y, packet.y[j]), std::min(b.lo.z, packet.z[j])};
-    b.hi = {std::max(b.hi.x, packet.x[j]), std::max(b.hi.y, packet.y[j]), std::max(b.hi.z, packet.z[j])};
+    const Vec3 p{packet.x[j], packet.y[j], packet.z[j]};
+    packet.bounds = merged(packet.bounds, {p, p});
     packet.largest_margin = std::max(packet.largest_margin, packet.margin[j]);
   }
   search(model, tree, guesses, packet);

@@ -149,14 +149,24 @@ void query_model(const SphereModel& model, const ModelHierarchy& tree, const dou
     const double* span_points = points + 3 * span;
     // neighbours in one packet, in whatever order the points come
     cell_order(span_points, count, tree.nodes[0].bounds, order);
-    for (std::size_t start = 0; start < count; start += kPacketSize) {
-      const int n = static_cast<int>(std::min<std::size_t>(kPacketSize, count - start));
-      for (int j = 0; j < n; ++j) {
-        const double* p = span_points + 3 * order[start + j];
-        packet[3 * j] = p[0], packet[3 * j + 1] = p[1], packet[3 * j + 2] = p[2];
+    for (std::size_t start = 0, n = 0; start < count; start += n) {
+      // up to kPacketSize points in order, while their box stays within the
+      // neighbourhood (points far apart share little of their search)
+      Box box;
+      bool empty = true;
+      for (n = 0; n < kPacketSize && start + n < count; ++n) {
+        const double* p = span_points + 3 * order[start + n];
+        if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) {
+          const Vec3 q{p[0], p[1], p[2]};
+          const Box grown = empty ? Box{q, q} : merged(box, {q, q});
+          if (!empty && point_distance(grown.lo, grown.hi) > tree.neighbourhood) break;
+          box = grown;
+          empty = false;
+        }
+        packet[3 * n] = p[0], packet[3 * n + 1] = p[1], packet[3 * n + 2] = p[2];
       }
-      nearest_parts(model, tree, packet, n, guesses, nearest);
-      for (int j = 0; j < n; ++j) {
+      nearest_parts(model, tree, packet, static_cast<int>(n), guesses, nearest);
+      for (std::size_t j = 0; j < n; ++j) {
         const double* p = packet + 3 * j;
         write_answers(model, {p[0], p[1], p[2]}, nearest[j], span + order[start + j], outputs);
       }
