@@ -327,6 +327,22 @@ TEST(ModelQuery, NonFinitePoints) {
   expect_brute_force(m, points, "points answered apart among ordinary ones");
 }
 
+// Models far beyond the range the kernels compute unscaled, whose Capsules
+// too are prepared in a scaled frame: the same minimum over the parts.
+TEST(ModelQuery, ModelsOfExtremeMagnitude) {
+  std::mt19937_64 rng(9);
+  const Model m = random_model(Layout::chain, false, rng);
+  const std::vector<double> points = points_around(m, rng, 300);
+  for (double factor : {0x1p500, 0x1p-430}) {
+    Model scaled = m;
+    for (double& c : scaled.centres) c *= factor;
+    for (double& r : scaled.radii) r *= factor;
+    std::vector<double> scaled_points = points;
+    for (double& x : scaled_points) x *= factor;
+    expect_brute_force(scaled, scaled_points, factor > 1 ? "a model at 2^500" : "a model at 2^-430");
+  }
+}
+
 // Degenerate Slabs: one sphere inside the Capsule of the other two is that
 // Capsule (its spheres in triangle order); without tangent planes otherwise
 // the model is refused, naming the column; so is a single-sphere Capsule.
