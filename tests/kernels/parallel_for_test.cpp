@@ -124,7 +124,8 @@ TEST(ParallelFor, ThreadCountFromTheVariableOrTheAffinityMask) {
   ThreadsVariable seven("7");
   EXPECT_EQ(threads_for(1000, 10), 7);
   EXPECT_EQ(threads_for(20, 10), 2) << "two chunks: two threads";
-  EXPECT_EQ(threads_for(80, 10), 4) << "eight chunks: sqrt(2 * 8) threads";
+  EXPECT_EQ(threads_for(61, 10), 7) << "seven chunks: one thread each";
+  EXPECT_EQ(threads_for(60, 10), 6);
   EXPECT_EQ(threads_for(10, 10), 1) << "one chunk: the calling thread alone";
   EXPECT_EQ(threads_for(0, 10), 1);
 }

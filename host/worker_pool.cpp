@@ -1,0 +1,238 @@
+#include "host/worker_pool.h"
+
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace hullkit::host {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a worker spins for the next job before it sleeps (a loop of
+// calls in the host comes back well within it), and the calling thread
+// for the last workers before it sleeps. Waking a sleeping worker takes
+// some 30 to 150 us on a virtual machine (where the kernel often puts it
+// on the waking CPU first), a spinning one well under 1 us.
+constexpr auto kWorkerSpin = std::chrono::microseconds(200);
+constexpr auto kCallerSpin = std::chrono::microseconds(100);
+// How often the calling thread wakes to call poll() while it waits.
+constexpr long kPollNanoseconds = 5'000'000;
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
+              "a futex word is a plain 32-bit atomic");
+
+std::uint32_t* futex_word(std::atomic<std::uint32_t>& word) {
+  return reinterpret_cast<std::uint32_t*>(&word);
+}
+
+// Sleeps while word == expected, at most `nanoseconds` (0: no limit), or
+// until woken; may return early for no reason.
+void futex_wait(std::atomic<std::uint32_t>& word, std::uint32_t expected, long nanoseconds) {
+  timespec limit{nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000};
+  syscall(SYS_futex, futex_word(word), FUTEX_WAIT_PRIVATE, expected,
+          nanoseconds > 0 ? &limit : nullptr, nullptr, 0);
+}
+
+void futex_wake(std::atomic<std::uint32_t>& word, int count) {
+  syscall(SYS_futex, futex_word(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Spins until done() or `limit` has passed; true when done().
+template <class Done>
+bool spin_until(Done&& done, Clock::duration limit) {
+  const auto start = Clock::now();
+  for (unsigned k = 1;; ++k) {
+    if (done()) return true;
+    spin_pause();
+    if (k % 64 == 0 && Clock::now() - start > limit) return done();
+  }
+}
+
+// The protocol. The calling thread owning the pool (`busy`) writes job
+// and seats, then opens the job (open = its epoch) and announces it
+// (epoch). A worker that sees a new epoch enters (inside + 1), then reads
+// open: a job still open is safe to read, because the caller closes it
+// (open = 0) before it waits for inside to drop to 0, and both sides use
+// sequentially consistent operations, so either the caller sees the
+// worker inside or the worker sees the job closed. A worker that enters
+// takes a seat (a worker number) if one is left, works, and leaves.
+class Pool {
+ public:
+  std::atomic<std::uint32_t> epoch{0};   // futex word of sleeping workers
+  std::atomic<std::uint32_t> inside{0};  // futex word of the waiting caller
+  std::atomic<std::uint32_t> open{0};
+  std::atomic<int> seats{0};
+  std::atomic<int> sleepers{0};
+  std::atomic<bool> caller_sleeps{false};
+  std::atomic<bool> quit{false};
+  std::atomic<bool> busy{false};
+  std::atomic<int> started{0};           // threads.size(), for pool_workers()
+  PoolJob* job = nullptr;                // written by the owner before open
+  std::vector<std::thread> threads;      // changed by the owner only
+
+  bool try_own() { return !busy.exchange(true, std::memory_order_acquire); }
+  void release() { busy.store(false, std::memory_order_release); }
+
+  void run(int helpers, PoolJob& work, const std::function<void()>& own,
+           const std::function<void()>& poll) {
+    job = &work;
+    seats.store(helpers, std::memory_order_relaxed);
+    const std::uint32_t before = epoch.load(std::memory_order_relaxed);
+    const std::uint32_t now = before + 1 == 0 ? 1 : before + 1;
+    open.store(now, std::memory_order_seq_cst);
+    epoch.store(now, std::memory_order_seq_cst);
+    if (sleepers.load(std::memory_order_seq_cst) > 0) futex_wake(epoch, helpers);
+    grow(helpers, before);
+    own();
+    open.store(0, std::memory_order_seq_cst);
+    wait_for_workers(poll);
+  }
+
+  // Stops every worker and joins it; the pool stays owned, so that calls
+  // from now on run on their calling thread alone.
+  void shut_down() {
+    while (!try_own()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    quit.store(true, std::memory_order_seq_cst);
+    epoch.fetch_add(1, std::memory_order_seq_cst);
+    futex_wake(epoch, INT_MAX);
+    for (std::thread& thread : threads) thread.join();
+    threads.clear();
+    started.store(0, std::memory_order_relaxed);
+  }
+
+ private:
+  // Starts workers up to `helpers`, each seeing the job of epoch `before`
+  // + 1 as new. A thread that cannot be started is done without.
+  void grow(int helpers, std::uint32_t before) {
+    while (static_cast<int>(threads.size()) < helpers) {
+      try {
+        threads.emplace_back([this, before] { serve(before); });
+      } catch (const std::system_error&) {
+        return;
+      } catch (const std::bad_alloc&) {
+        return;
+      }
+      started.store(static_cast<int>(threads.size()), std::memory_order_relaxed);
+    }
+  }
+
+  void serve(std::uint32_t seen) {
+    for (;;) {
+      seen = next_epoch(seen);
+      if (quit.load(std::memory_order_seq_cst)) return;
+      inside.fetch_add(1, std::memory_order_seq_cst);
+      if (open.load(std::memory_order_seq_cst) != 0) {
+        const int seat = seats.fetch_sub(1, std::memory_order_relaxed);
+        if (seat > 0) job->work(seat);
+      }
+      if (inside.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+          caller_sleeps.load(std::memory_order_seq_cst)) {
+        futex_wake(inside, 1);
+      }
+    }
+  }
+
+  // Waits, spinning and then asleep, for an epoch other than `seen`.
+  std::uint32_t next_epoch(std::uint32_t seen) {
+    auto changed = [&] { return epoch.load(std::memory_order_acquire) != seen; };
+    if (!spin_until(changed, kWorkerSpin)) {
+      while (!changed()) {
+        sleepers.fetch_add(1, std::memory_order_seq_cst);
+        if (epoch.load(std::memory_order_seq_cst) == seen) futex_wait(epoch, seen, 0);
+        sleepers.fetch_sub(1, std::memory_order_seq_cst);
+      }
+    }
+    return epoch.load(std::memory_order_acquire);
+  }
+
+  void wait_for_workers(const std::function<void()>& poll) {
+    auto empty = [&] { return inside.load(std::memory_order_seq_cst) == 0; };
+    if (spin_until(empty, kCallerSpin)) return;
+    auto last_poll = Clock::now();
+    for (;;) {
+      caller_sleeps.store(true, std::memory_order_seq_cst);
+      const std::uint32_t count = inside.load(std::memory_order_seq_cst);
+      if (count != 0) futex_wait(inside, count, kPollNanoseconds);
+      caller_sleeps.store(false, std::memory_order_relaxed);
+      if (empty()) return;
+      if (Clock::now() - last_poll >= std::chrono::nanoseconds(kPollNanoseconds)) {
+        poll();
+        last_poll = Clock::now();
+      }
+    }
+  }
+};
+
+// This process's pool: made at the first job, forgotten by a forked child
+// (whose copy of it has no threads; it is left allocated, as its mutexes
+// and thread handles may be in any state), shut down by the destructor of
+// `reaper` when the module is unloaded or the process exits. Never freed:
+// a thread still calling while the process exits finds it in place.
+std::atomic<Pool*> current{nullptr};
+
+void forget_pool_in_child() { current.store(nullptr, std::memory_order_relaxed); }
+
+Pool* the_pool() {
+  Pool* pool = current.load(std::memory_order_acquire);
+  if (pool != nullptr) return pool;
+  static std::once_flag registered;
+  std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, forget_pool_in_child); });
+  Pool* made = new (std::nothrow) Pool;
+  if (made == nullptr) return nullptr;
+  if (current.compare_exchange_strong(pool, made, std::memory_order_acq_rel)) return made;
+  delete made;
+  return pool;
+}
+
+struct Reaper {
+  Reaper() = default;
+  Reaper(const Reaper&) = delete;
+  Reaper& operator=(const Reaper&) = delete;
+  ~Reaper() {
+    Pool* pool = current.load(std::memory_order_acquire);
+    if (pool != nullptr) pool->shut_down();
+  }
+} reaper;
+
+}  // namespace
+
+void run_with_pool(int helpers, PoolJob& job, const std::function<void()>& own,
+                   const std::function<void()>& poll) {
+  Pool* pool = helpers > 0 ? the_pool() : nullptr;
+  if (pool == nullptr || !pool->try_own()) {
+    own();
+    return;
+  }
+  pool->run(helpers, job, own, poll);
+  pool->release();
+}
+
+int pool_workers() {
+  const Pool* pool = current.load(std::memory_order_acquire);
+  return pool == nullptr ? 0 : pool->started.load(std::memory_order_relaxed);
+}
+
+}  // namespace hullkit::host
