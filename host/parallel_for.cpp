@@ -2,6 +2,7 @@
 
 #include "host/worker_pool.h"
 
+#include <cxxabi.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -58,7 +59,7 @@ struct Loop final : PoolJob {
   // Runs chunks until there are none left or stop is set. Calls
   // between_chunks() (the calling thread's interrupt query) before each.
   template <class Between>
-  void run_chunks(int worker, Between&& between_chunks) noexcept {
+  void run_chunks(int worker, Between&& between_chunks) {
     try {
       while (!stop.load(std::memory_order_relaxed)) {
         between_chunks();
@@ -68,6 +69,8 @@ struct Loop final : PoolJob {
         const std::int64_t begin = k * chunk;
         body(worker, begin, std::min(count, begin + chunk));
       }
+    } catch (abi::__forced_unwind&) {
+      throw;  // a thread ending (pthread_exit) goes on unwinding
     } catch (...) {
       fail(std::current_exception());
     }
@@ -109,6 +112,8 @@ void parallel_for(int threads, std::int64_t count, std::int64_t chunk,
         interrupted = true;
         loop.stop.store(true, std::memory_order_relaxed);
       }
+    } catch (abi::__forced_unwind&) {
+      throw;
     } catch (...) {
       loop.fail(std::current_exception());
     }

@@ -105,19 +105,41 @@ class Pool {
     open.store(now, std::memory_order_seq_cst);
     epoch.store(now, std::memory_order_seq_cst);
     if (sleepers.load(std::memory_order_seq_cst) > 0) futex_wake(epoch, helpers);
+    // Closes the job and waits for its workers on every way out: own() and
+    // poll() may still be unwound by a forced end of the thread (a host
+    // ending a thread with pthread_exit), and then no worker may be left
+    // running the job.
+    struct Close {
+      Pool& pool;
+      bool done = false;
+      void operator()(const std::function<void()>& poll) {
+        pool.open.store(0, std::memory_order_seq_cst);
+        pool.wait_for_workers(poll);
+        done = true;
+      }
+      ~Close() {
+        if (!done) (*this)([] {});
+      }
+    } close{*this};
     grow(helpers, before);
     own();
-    open.store(0, std::memory_order_seq_cst);
-    wait_for_workers(poll);
+    close(poll);
   }
 
   // Stops every worker and joins it; the pool stays owned, so that calls
-  // from now on run on their calling thread alone.
+  // from now on run on their calling thread alone. A job still running
+  // on another thread is waited for, up to a second: a thread stuck in
+  // its host (a process exiting around it) must not hang the exit, and
+  // then the workers are told to stop and left to end with the process.
   void shut_down() {
-    while (!try_own()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool owned = false;
+    for (int k = 0; k < 1000 && !(owned = try_own()); ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     quit.store(true, std::memory_order_seq_cst);
     epoch.fetch_add(1, std::memory_order_seq_cst);
     futex_wake(epoch, INT_MAX);
+    if (!owned) return;
     for (std::thread& thread : threads) thread.join();
     threads.clear();
     started.store(0, std::memory_order_relaxed);

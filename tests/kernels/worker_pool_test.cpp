@@ -1,0 +1,248 @@
+// The threads behind parallel_for: kept between calls, asleep (no CPU) when
+// idle and woken for the next call, shared safely by callers on several
+// threads, gone in a forked child that then starts its own, and joined
+// before their module is unloaded or the process exits, even while another
+// thread is inside a call.
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/parallel_for.h"
+#include "host/worker_pool.h"
+
+namespace hullkit::host {
+namespace {
+
+using std::int64_t;
+using namespace std::chrono_literals;
+
+const auto no_interrupt = [] { return false; };
+
+long this_tid() { return static_cast<long>(syscall(SYS_gettid)); }
+
+// The kernel's ids of this process's threads now.
+std::vector<long> task_ids() {
+  std::vector<long> ids;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') ids.push_back(std::atol(entry->d_name));
+    }
+    closedir(dir);
+  }
+  return ids;
+}
+
+// CPU time (user + system, clock ticks) of every thread but this one.
+long others_cpu_ticks() {
+  long ticks = 0;
+  for (long id : task_ids()) {
+    if (id == this_tid()) continue;
+    std::ifstream file("/proc/self/task/" + std::to_string(id) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) continue;  // the thread ended meanwhile
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // after the name: state (3), ..., utime (14), stime (15)
+    for (int k = 3; k <= 15 && fields >> field; ++k) {
+      if (k >= 14) ticks += std::atol(field.c_str());
+    }
+  }
+  return ticks;
+}
+
+// The distinct threads (kernel ids) that ran chunks of one call.
+std::set<long> threads_of_call(int threads, int64_t chunks, std::chrono::microseconds per_chunk) {
+  std::mutex mutex;
+  std::set<long> seen;
+  parallel_for(threads, chunks, 1, no_interrupt, [&](int, int64_t, int64_t) {
+    std::this_thread::sleep_for(per_chunk);
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.insert(this_tid());
+  });
+  return seen;
+}
+
+// Runs child() in a forked process; its return value is the exit status.
+// Returns the status, or -1 when the child did not end within `limit`.
+int in_child(const std::function<int()>& child, std::chrono::seconds limit = 20s) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(child());
+  if (pid < 0) return -2;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(WorkerPool, TheSameThreadsServeEveryCall) {
+  // 40 calls of 4 threads: the kernel ids of all the threads that ran a
+  // chunk are those of the first call, not new threads each time.
+  std::set<long> all;
+  for (int call = 0; call < 40; ++call) {
+    const std::set<long> ids = threads_of_call(4, 8, 2000us);
+    all.insert(ids.begin(), ids.end());
+  }
+  EXPECT_GE(pool_workers(), 3);
+  EXPECT_LE(all.size(), static_cast<std::size_t>(pool_workers() + 1));
+  EXPECT_GE(all.size(), 2u) << "no worker ever ran a chunk";
+}
+
+TEST(WorkerPool, IdleWorkersSleepAndWakeForTheNextCall) {
+  threads_of_call(6, 6, 1000us);
+  ASSERT_GE(pool_workers(), 5);
+  ASSERT_GE(task_ids().size(), 6u);
+  // Past their spin the workers sleep: over 300 ms they use no CPU
+  // (a tick is 10 ms; spinning workers would take some 150).
+  std::this_thread::sleep_for(50ms);
+  const long before = others_cpu_ticks();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_LE(others_cpu_ticks() - before, 3) << "idle workers used CPU";
+  // and the sleeping workers wake: the chunks of 20 ms of a call on four
+  // threads are not all run by the calling thread.
+  EXPECT_GE(threads_of_call(4, 8, 20ms).size(), 2u) << "no worker woke for the call";
+}
+
+TEST(WorkerPool, CallersOnSeveralThreadsAndLoopsInLoops) {
+  // Four host threads call at once, each loop's body running a loop of its
+  // own: every chunk of every loop runs once, and nothing deadlocks.
+  std::atomic<int64_t> wrong{0};
+  auto loop = [&](int threads, int64_t count, int64_t chunk, bool nested) {
+    std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
+    parallel_for(threads, count, chunk, no_interrupt, [&](int worker, int64_t begin, int64_t end) {
+      if (worker < 0 || worker >= threads) ++wrong;
+      for (int64_t i = begin; i < end; ++i) ++hits[static_cast<std::size_t>(i)];
+      if (nested) {
+        std::atomic<int64_t> sum{0};
+        parallel_for(3, 100, 7, no_interrupt, [&](int, int64_t b, int64_t e) {
+          for (int64_t i = b; i < e; ++i) sum += i;
+        });
+        if (sum != 4950) ++wrong;
+      }
+    });
+    for (const auto& hit : hits) wrong += hit != 1;
+  };
+  std::vector<std::thread> callers;
+  for (int c = 0; c < 4; ++c) {
+    callers.emplace_back([&, c] {
+      for (int k = 0; k < 60; ++k) loop(2 + (c + k) % 6, 500 + 37 * k, 1 + k % 50, k % 3 == 0);
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(WorkerPool, AFailureLeavesThePoolServing) {
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_THROW(parallel_for(4, 400, 1, no_interrupt,
+                              [](int worker, int64_t, int64_t) {
+                                std::this_thread::sleep_for(100us);
+                                if (worker != 0) throw std::runtime_error("worker failed");
+                              }),
+                 std::runtime_error);
+    EXPECT_GE(threads_of_call(4, 8, 2000us).size(), 2u) << "after failure " << round;
+  }
+}
+
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_TSAN() GTEST_SKIP() << "fork and exit with threads: not under ThreadSanitizer"
+#else
+#define SKIP_UNDER_TSAN() (void)0
+#endif
+
+TEST(WorkerPool, AForkedChildStartsItsOwnWorkers) {
+  SKIP_UNDER_TSAN();
+  // Forked right after a call, while the workers spin, and again once they
+  // sleep: the child has none of the parent's workers, starts its own, and
+  // the parent's go on serving.
+  for (auto pause : {0ms, 50ms}) {
+    ASSERT_GE(threads_of_call(4, 8, 1000us).size(), 1u);
+    std::this_thread::sleep_for(pause);
+    const int status = in_child([] {
+      if (pool_workers() != 0 || task_ids().size() != 1) return 1;
+      if (threads_of_call(4, 8, 2000us).size() < 2) return 2;
+      return pool_workers() >= 3 ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0) << "pause " << pause.count() << " ms";
+    EXPECT_GE(threads_of_call(4, 8, 2000us).size(), 2u);
+  }
+}
+
+TEST(WorkerPool, ExitJoinsTheWorkersEvenWithACallRunning) {
+  SKIP_UNDER_TSAN();
+  // exit() with an idle pool, with a call in progress on another thread,
+  // and with a call whose calling thread never comes back: the process
+  // ends, with the status it gave.
+  EXPECT_EQ(in_child([]() -> int {
+              threads_of_call(8, 16, 1000us);
+              std::exit(7);
+            }),
+            7);
+  EXPECT_EQ(in_child([]() -> int {
+              std::thread([] { threads_of_call(4, 400, 5ms); }).detach();
+              std::this_thread::sleep_for(20ms);
+              std::exit(8);
+            }),
+            8);
+  EXPECT_EQ(in_child([]() -> int {
+              std::thread([] {
+                parallel_for(4, 4, 1, no_interrupt, [](int worker, int64_t, int64_t) {
+                  while (worker == 0) std::this_thread::sleep_for(1s);
+                });
+              }).detach();
+              std::this_thread::sleep_for(20ms);
+              std::exit(9);
+            }),
+            9);
+}
+
+TEST(WorkerPool, UnloadingAModuleJoinsItsWorkers) {
+  SKIP_UNDER_TSAN();
+  // Each round loads the module, runs loops on its pool, unloads it: the
+  // module is gone from the address space and so are its threads (a
+  // worker left behind would run unmapped code and crash the process).
+  const std::size_t before = task_ids().size();
+  for (int round = 0; round < 10; ++round) {
+    void* module = dlopen(HULLKIT_POOL_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto loop = reinterpret_cast<int (*)(int, int64_t)>(dlsym(module, "pool_module_loop"));
+    ASSERT_NE(loop, nullptr);
+    for (int threads : {2, 8, 4}) EXPECT_EQ(loop(threads, 200000), 1);
+    if (round % 2 == 1) std::this_thread::sleep_for(5ms);  // some asleep, some spinning
+    EXPECT_GT(task_ids().size(), before);
+    ASSERT_EQ(dlclose(module), 0);
+    std::ifstream maps("/proc/self/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(text.find("pool_module"), std::string::npos) << "the module stayed loaded";
+    EXPECT_EQ(task_ids().size(), before) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace hullkit::host
