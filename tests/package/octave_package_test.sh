@@ -18,9 +18,25 @@ tarball="$(ls "$work"/dist/hullkit-*.tar.gz)"
     pkg load hullkit;
     addpath ('$root/tests/package');
     check_modules ();
+    % threaded calls, then pkg unload and clear functions: the module file
+    % is no longer mapped and its worker threads are gone with it
+    threads = @() numel (dir ('/proc/self/task')) - 2;
+    before = threads ();
+    setenv ('HULLKIT_NUM_THREADS', '4');
+    capsulegap ([0; 0; 0], [1; 0; 0], 1, 1, rand (3, 200000));
+    if (threads () != before + 3)
+      error ('capsulegap on 4 threads: %d threads, %d before', threads (), before);
+    end
     pkg unload hullkit;
     if (exist ('capsulegap') != 0)
       error ('capsulegap is still found after pkg unload');
+    end
+    clear functions;
+    if (! isempty (strfind (fileread ('/proc/self/maps'), 'capsulegap.oct')))
+      error ('capsulegap.oct is still loaded after pkg unload and clear functions');
+    end
+    if (threads () != before)
+      error ('%d threads after pkg unload, %d before the threaded call', threads (), before);
     end
   catch err
     disp (err.message);
