@@ -78,6 +78,7 @@ struct BlockValues {
   double radius[3][kBlock], offset[3][kBlock], distance[3][kBlock];
   double edge[kBlock];
   double single_point[kBlock];  // 1 where the single-point kernel answers
+  double far[kBlock];           // 1 for a far point (far_point.h)
 };
 
 HULLKIT_BATCH_CLONES
@@ -88,6 +89,7 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
     v.x[i] = slab.to_scaled * points[3 * i];  // exact: a power of two, usually 1
     v.y[i] = slab.to_scaled * points[3 * i + 1];
     v.z[i] = slab.to_scaled * points[3 * i + 2];
+    v.far[i] = is_far(slab.far, {points[3 * i], points[3 * i + 1], points[3 * i + 2]}) ? 1.0 : 0.0;
   }
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) {
@@ -101,7 +103,7 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
     v.edge_point[m] = i;
     v.ex[m] = v.x[i], v.ey[m] = v.y[i], v.ez[m] = v.z[i];
     m += v.single_point[i] != 0 ? 1 : 0;
-    v.single_point[i] = 0.0;
+    v.single_point[i] = v.far[i];
   }
   for (int k = 0; k < 3; ++k) {
     const PreparedCapsule edge = slab.edges[k];  // a copy: loaded once, never per point
@@ -128,7 +130,7 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
   for (std::size_t i = 0; i < n; ++i) out[i] = slab.from_scaled * v.face[i];
   for (std::size_t j = 0; j < m; ++j) {
     out[v.edge_point[j]] = slab.from_scaled * v.edge[j];
-    v.single_point[v.edge_point[j]] = v.ex[j];
+    v.single_point[v.edge_point[j]] += v.ex[j];  // a far point stays 1 or more
   }
 }
 
@@ -141,8 +143,9 @@ void slab_signed_distances(const SlabGeometry& slab, const double* points, std::
     const std::size_t count = n - start < kBlock ? n - start : kBlock;
     const double* block = points + 3 * start;
     distances_block(slab, block, count, out + start, values);
-    // The pair rule re-projects a surface point onto another edge: rare, and
-    // left to the single-point kernel.
+    // The pair rule re-projects a surface point onto another edge, and a far
+    // point is answered from its stand-in: rare, and left to the
+    // single-point kernel.
     for (std::size_t i = 0; i < count; ++i) {
       if (values.single_point[i] != 0) {
         const Vec3 p = {block[3 * i], block[3 * i + 1], block[3 * i + 2]};

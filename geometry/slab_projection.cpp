@@ -1,5 +1,6 @@
 #include "geometry/slab_projection.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/scale_range.h"
@@ -59,13 +60,23 @@ SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double
   for (const Vec3* x : {&c1, &c2, &c3, &f1, &f2, &f3, &g1, &g2, &g3}) range.add(*x);
   range.add(r1), range.add(r2), range.add(r3);
   const int e = scale_exponent(range, 4);
-  if (e == 0) return prepare_in_range(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
-  SlabGeometry slab = prepare_in_range(
-      scaled(c1, e), scaled(c2, e), scaled(c3, e), std::ldexp(r1, e), std::ldexp(r2, e),
-      std::ldexp(r3, e), scaled(f1, e), scaled(f2, e), scaled(f3, e), scaled(g1, e),
-      scaled(g2, e), scaled(g3, e));
+  SlabGeometry slab =
+      e == 0 ? prepare_in_range(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3)
+             : prepare_in_range(scaled(c1, e), scaled(c2, e), scaled(c3, e), std::ldexp(r1, e),
+                                std::ldexp(r2, e), std::ldexp(r3, e), scaled(f1, e),
+                                scaled(f2, e), scaled(f3, e), scaled(g1, e), scaled(g2, e),
+                                scaled(g3, e));
   slab.to_scaled = std::ldexp(1.0, e);
   slab.from_scaled = std::ldexp(1.0, -e);
+  // The far field around c1: the Slab's extent is the largest offset of a
+  // centre or vertex from c1, or a radius.
+  double extent = std::max({std::fabs(r1), std::fabs(r2), std::fabs(r3)});
+  for (const Vec3* x : {&c2, &c3, &f1, &f2, &f3, &g1, &g2, &g3}) {
+    const Vec3 offset = *x - c1;
+    extent = std::max({extent, std::fabs(offset.x), std::fabs(offset.y), std::fabs(offset.z)});
+  }
+  const double largest = std::ldexp(range.largest, e);
+  slab.far = far_field(c1, e, largest > 0 ? std::ilogb(largest) : 0, std::ldexp(extent, e), true);
   return slab;
 }
 
@@ -135,18 +146,38 @@ SlabProjection project_onto_slab_in_frame(const SlabGeometry& slab, const Vec3& 
 }
 
 SlabProjection project_onto_slab(const SlabGeometry& slab, const Vec3& p) {
-  const SlabProjection in_frame = project_onto_slab_in_frame(slab, slab.to_scaled * p);
+  const Vec3 x = is_far(slab.far, p) ? stand_in(slab.far, p) : slab.to_scaled * p;
+  const SlabProjection in_frame = project_onto_slab_in_frame(slab, x);
   return {in_frame.feature, slab.from_scaled * in_frame.skeleton_point,
           slab.from_scaled * in_frame.surface_point};
 }
 
+namespace {
+
+// The signed distance of p, in the frame, to a Slab of distance d from its
+// surface point.
+double signed_in_frame(SlabFeature feature, const Vec3& p, const Vec3& s, const Vec3& t,
+                       double d) {
+  if (feature == SlabFeature::far_face) return d;
+  return signed_by_radius(point_distance(p, s), point_distance(t, s), d);
+}
+
+}  // namespace
+
 double slab_signed_distance(const SlabGeometry& slab, const Vec3& p_in) {
-  const Vec3 p = slab.to_scaled * p_in;
   Vec3 s, t;
+  if (is_far(slab.far, p_in)) {
+    // the stand-in's sign, and the far point's own distance from its
+    // surface point
+    const Vec3 x = stand_in(slab.far, p_in);
+    const SlabFeature feature = project_scaled(slab, x, s, t);
+    const double sign = signed_in_frame(feature, x, s, t, point_distance(x, t));
+    const double d = distance_at_any_magnitude(p_in, slab.from_scaled * t);
+    return sign == sign ? std::copysign(d, sign) : sign;
+  }
+  const Vec3 p = slab.to_scaled * p_in;
   const SlabFeature feature = project_scaled(slab, p, s, t);
-  const double d = point_distance(p, t);
-  if (feature == SlabFeature::far_face) return slab.from_scaled * d;
-  return slab.from_scaled * signed_by_radius(point_distance(p, s), point_distance(t, s), d);
+  return slab.from_scaled * signed_in_frame(feature, p, s, t, point_distance(p, t));
 }
 
 SlabProjection project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,

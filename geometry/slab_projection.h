@@ -11,6 +11,7 @@
 
 #include "geometry/batch_attributes.h"
 #include "geometry/capsule_projection.h"
+#include "geometry/far_point.h"
 #include "geometry/sign_rule.h"
 #include "geometry/triangle.h"
 #include "geometry/vec3.h"
@@ -34,6 +35,7 @@ struct SlabGeometry {
   // from_scaled, both exact; 1 when no scaling is needed.
   double to_scaled;
   double from_scaled;
+  FarField far;  // points this far are answered from their stand-ins (far_point.h)
 };
 
 SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
@@ -68,8 +70,10 @@ SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double
 //     skeleton and surface points.
 // A point on an edge's axis is contained by it at the local radius (the
 // Capsule projection places t at that radius). Slabs of extreme magnitude
-// are scaled for the computation (SlabGeometry::to_scaled); query points
-// may lie up to about 1e144 times the Slab's scale away from it. Degenerate geometry follows
+// are scaled for the computation (SlabGeometry::to_scaled); a point far
+// from the Slab (SlabGeometry::far) is answered from its stand-in nearer
+// by, its points s and t those of the stand-in, which are the far point's
+// to rounding; finite points never give NaN or Inf. Degenerate geometry follows
 // IEEE arithmetic: collinear centres give a NaN s on the face paths. No heap
 // allocation.
 struct SlabProjection {
@@ -80,7 +84,8 @@ struct SlabProjection {
 
 SlabProjection project_onto_slab(const SlabGeometry& slab, const Vec3& p);
 // The same for a point already in the Slab's frame (multiplied by
-// slab.to_scaled), its points in the frame's units.
+// slab.to_scaled, or a far point's stand-in), its points in the frame's
+// units.
 SlabProjection project_onto_slab_in_frame(const SlabGeometry& slab, const Vec3& p);
 SlabProjection project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
                                  double r2, double r3, const Vec3& f1, const Vec3& f2,
@@ -89,7 +94,8 @@ SlabProjection project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3,
 
 // Signed distance of p to the Slab: d = |p − t| from project_onto_slab, +d
 // for a far_face answer (p is beyond a tangent plane), otherwise
-// signed_by_radius(|p − s|, |t − s|, d).
+// signed_by_radius(|p − s|, |t − s|, d). A far point takes the sign of its
+// stand-in and |p − t| formed at any magnitude.
 double slab_signed_distance(const SlabGeometry& slab, const Vec3& p);
 double slab_signed_distance(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
                             double r2, double r3, const Vec3& f1, const Vec3& f2,

@@ -108,6 +108,10 @@ bool make_capsule(const double* centres, const double* radii, std::uint32_t a, s
   part.from_frame = std::ldexp(1.0, -e);
   part.axis = prepare_capsule(scaled(c1, e), scaled(c2, e), std::ldexp(part.r1, e),
                               std::ldexp(part.r2, e));
+  const Vec3 axis = c2 - c1;
+  const double extent = std::max({std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z),
+                                  part.r1, part.r2});
+  part.far = far_field(c1, e, 0, std::ldexp(extent, e), false);
   bound_spheres(centres, radii, part.spheres, 2, part);
   return true;
 }
@@ -135,6 +139,7 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
                              faces.g[0], faces.g[1], faces.g[2]);
     part.to_frame = part.slab.to_scaled;
     part.from_frame = part.slab.from_scaled;
+    part.far = part.slab.far;
     prepare_slab_bounds(faces, part);
     bound_spheres(centres, radii, part.spheres, 3, part);
     return true;
@@ -408,6 +413,11 @@ PartProjection project_in_frame(const ModelPart& part, const Vec3& x, const Vec3
   return result;
 }
 
+// p in the part's frame, or its stand-in when it is far.
+Vec3 frame_point(const ModelPart& part, const Vec3& p) {
+  return is_far(part.far, p) ? stand_in(part.far, p) : part.to_frame * p;
+}
+
 PartProjection to_caller_units(const ModelPart& part, PartProjection result) {
   result.surface_point = part.from_frame * result.surface_point;
   result.skeleton_point = part.from_frame * result.skeleton_point;
@@ -420,7 +430,7 @@ PartProjection project_onto_part(const ModelPart& part, const Vec3& p) {
   Vec3 centres[3];
   double radii[3];
   frame_spheres(part, centres, radii);
-  const Vec3 x = part.to_frame * p;
+  const Vec3 x = frame_point(part, p);
   PartProjection result = project_in_frame(part, x, centres);
   const Vec3& s = result.skeleton_point;
   double magnitude = 0;
@@ -439,7 +449,7 @@ PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& 
   Vec3 centres[3];
   double radii[3];
   frame_spheres(part, centres, radii);
-  return to_caller_units(part, project_in_frame(part, part.to_frame * p, centres));
+  return to_caller_units(part, project_in_frame(part, frame_point(part, p), centres));
 }
 
 }  // namespace hullkit

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/capsule_projection.h"
+#include "geometry/far_point.h"
 #include "geometry/slab_projection.h"
 #include "geometry/vec3.h"
 
@@ -49,6 +50,7 @@ struct ModelPart {
   // power of two (1 unless their magnitudes need scaling, scale_range.h;
   // a Slab's is its SlabGeometry's), results times from_frame, exactly.
   double to_frame, from_frame;
+  FarField far;  // points this far are projected from their stand-ins (far_point.h)
   // A Slab's unit directions w for its lower bound and max_i (c_i·w + r_i)
   // at each: its tangent planes' normals, and around each edge its outward
   // normal in the centres' plane and the two halfway to the planes' normals.
@@ -140,7 +142,9 @@ struct PartProjection {
 // (away from its neighbours), a side's along the side's normal in a fixed
 // plane through the axis (for a Slab its centres' plane, on the side away
 // from the third centre). Computed in the part's frame: the answer for the
-// part and p scaled by 2^k is the answer times 2^k.
+// part and p scaled by 2^k is the answer times 2^k. A point far from the
+// part is projected from its stand-in (far_point.h): q and s are finite,
+// |p − q| the distance to rounding.
 PartProjection project_onto_part(const ModelPart& part, const Vec3& p);
 
 // "On the skeleton": |p − s| at most this fraction of the largest of |p|,

@@ -220,5 +220,68 @@ TEST(ExtremeScale, SlabFacesScaleBitForBit) {
   }
 }
 
+// Points far from a Slab: its signed distance is |p − c1| less the Slab's
+// support max_i ((c_i − c1)·u + r_i) in the direction u of p − c1, to
+// within X²/(2 |p − c1|) for a Slab of extent X (a long-double oracle from
+// the spheres alone). Unscaled, p = (1e154, 1e154, 0) gave Inf and
+// (1e155, 1e155, 0) NaN for a unit Slab.
+TEST(ExtremeScale, FarPointsAnsweredToRounding) {
+  std::mt19937_64 random(95);
+  std::uniform_real_distribution<double> coordinate(-2, 2), radius(0.1, 1.2), unit(-1, 1);
+  std::uniform_int_distribution<int> decade(20, 300);
+  int slabs = 0;
+  while (slabs < 20) {
+    fixture::Slab k;
+    for (Vec3& c : k.c) c = {coordinate(random), coordinate(random), coordinate(random)};
+    for (double& r : k.r) r = radius(random);
+    Vec3 n[2];
+    if (!fixture::tangent_normals(k.c, k.r, n)) continue;
+    k = fixture::slab_with_normals(k.c, k.r, n);
+    ++slabs;
+    for (const double scale : {1e-100, 1.0, 1e100}) {
+      fixture::Slab scaled = k;
+      for (int i = 0; i < 3; ++i) {
+        scaled.c[i] = scale * k.c[i], scaled.f[i] = scale * k.f[i], scaled.g[i] = scale * k.g[i];
+        scaled.r[i] = scale * k.r[i];
+      }
+      const SlabGeometry slab = fixture::prepare(scaled);
+      std::vector<double> points;
+      for (int j = 0; j < 30; ++j) {
+        const double far = scale * std::pow(10.0, decade(random));
+        if (!(far < 1e300)) continue;
+        for (int a = 0; a < 3; ++a) points.push_back(far * unit(random));
+      }
+      const std::size_t count = points.size() / 3;
+      std::vector<double> batch(count);
+      slab_signed_distances(slab, points.data(), count, batch.data());
+      for (std::size_t j = 0; j < count; ++j) {
+        const Vec3 p{points[3 * j], points[3 * j + 1], points[3 * j + 2]};
+        long double offset[3] = {(long double)p.x - scaled.c[0].x,
+                                 (long double)p.y - scaled.c[0].y,
+                                 (long double)p.z - scaled.c[0].z};
+        const long double reach = std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] +
+                                            offset[2] * offset[2]);
+        long double support = -INFINITY;
+        for (int i = 0; i < 3; ++i) {
+          const Vec3 c = scaled.c[i] - scaled.c[0];
+          const long double along = c.x * offset[0] + c.y * offset[1] + c.z * offset[2];
+          support = std::max(support, along / reach + scaled.r[i]);
+        }
+        const double expected = static_cast<double>(reach - support);
+        const double d = slab_signed_distance(slab, p);
+        EXPECT_NEAR(expected, d, 4e-16 * expected) << "slab " << slabs << ", point " << j;
+        EXPECT_TRUE(same_bits(d, batch[j])) << "batch, point " << j;
+        const SlabProjection projection = project_onto_slab(slab, p);
+        const Vec3& q = projection.surface_point;
+        const long double gap[3] = {(long double)p.x - q.x, (long double)p.y - q.y,
+                                    (long double)p.z - q.z};
+        EXPECT_NEAR(d, std::sqrt(gap[0] * gap[0] + gap[1] * gap[1] + gap[2] * gap[2]), 4e-16 * d);
+        EXPECT_TRUE(std::isfinite(projection.skeleton_point.x + projection.skeleton_point.y +
+                                  projection.skeleton_point.z));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hullkit

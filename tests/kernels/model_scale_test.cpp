@@ -203,5 +203,55 @@ TEST(ModelScale, ReportedModels) {
   }
 }
 
+// Points far from the model, up to 1e300 away: d is |p − c| less the
+// model's support max_i ((c_i − c)·u + r_i) over all its spheres in the
+// direction u of p − c (a long-double oracle, within X²/(2 |p − c|) for a
+// model of extent X), q lies |d| from p to rounding, and q and s are
+// finite. Unscaled, q and s were NaN from about 1e154 on.
+TEST(ModelScale, FarPointsAnsweredToRounding) {
+  std::mt19937_64 rng(19);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::uniform_int_distribution<int> decade(20, 300);
+  const Model base = chain_model(rng);
+  for (const double scale : {1e-100, 1.0, 1e100}) {
+    Model m = base;
+    for (double& x : m.centres) x *= scale;
+    for (double& r : m.radii) r *= scale;
+    std::vector<double> points;
+    while (points.size() < 3 * 200) {
+      const double far = scale * std::pow(10.0, decade(rng));
+      if (!(far <= 1e300)) continue;
+      for (int a = 0; a < 3; ++a) points.push_back(far * unit(rng));
+    }
+    const Answers a = answer(m, points);
+    for (std::size_t i = 0; i < a.d.size(); ++i) {
+      long double offset[3], gap[3];
+      for (int j = 0; j < 3; ++j) {
+        offset[j] = (long double)points[3 * i + j] - m.centres[j];
+        gap[j] = (long double)points[3 * i + j] - a.q[3 * i + j];
+      }
+      const long double reach =
+          std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]);
+      long double support = -INFINITY;
+      for (std::size_t c = 0; c < m.radii.size(); ++c) {
+        long double along = 0;
+        for (int j = 0; j < 3; ++j) {
+          along += ((long double)m.centres[3 * c + j] - m.centres[j]) * offset[j];
+        }
+        support = std::max(support, along / reach + m.radii[c]);
+      }
+      const double expected = static_cast<double>(reach - support);
+      EXPECT_NEAR(expected, a.d[i], 4e-16 * expected) << "scale " << scale << ", point " << i;
+      EXPECT_NEAR(a.d[i], std::sqrt(gap[0] * gap[0] + gap[1] * gap[1] + gap[2] * gap[2]),
+                  4e-16 * a.d[i])
+          << "|p - q|, scale " << scale << ", point " << i;
+      for (int j = 0; j < 3; ++j) {
+        ASSERT_TRUE(std::isfinite(a.q[3 * i + j]) && std::isfinite(a.s[3 * i + j]))
+            << "scale " << scale << ", point " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hullkit
