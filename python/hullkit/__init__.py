@@ -8,16 +8,19 @@ across threads (the ``threads`` keyword; None follows
 Ctrl-C. A refused call raises a :class:`HullkitError`.
 """
 
-from ._errors import HullkitError, HullkitTypeError, HullkitValueError
+from ._errors import HullkitError, HullkitRuntimeError, HullkitTypeError, HullkitValueError
 from ._capsule import CapsuleSnap, capsule_distance, capsule_snap
 from ._slab import SlabFaces, slab_distance, slab_faces
 from ._triangle import TriangleClosest, triangle_closest
 from ._model import ModelSnap, SphereModel
+from ._transform import distance_transform
+from . import ndimage
 
 __all__ = [
     "HullkitError",
     "HullkitTypeError",
     "HullkitValueError",
+    "HullkitRuntimeError",
     "CapsuleSnap",
     "capsule_distance",
     "capsule_snap",
@@ -28,5 +31,6 @@ __all__ = [
     "triangle_closest",
     "ModelSnap",
     "SphereModel",
+    "distance_transform",
 ]
 __version__ = "0.1.0"

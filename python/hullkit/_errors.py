@@ -9,7 +9,7 @@ with a stable :attr:`~HullkitError.identifier` such as
 
 from __future__ import annotations
 
-__all__ = ["HullkitError", "HullkitTypeError", "HullkitValueError"]
+__all__ = ["HullkitError", "HullkitTypeError", "HullkitValueError", "HullkitRuntimeError"]
 
 
 class HullkitError(Exception):
@@ -42,3 +42,8 @@ class HullkitTypeError(HullkitError, TypeError):
 
 class HullkitValueError(HullkitError, ValueError):
     """An argument of the wrong shape or value (also a :class:`ValueError`)."""
+
+
+class HullkitRuntimeError(HullkitError, RuntimeError):
+    """A call refused where SciPy's function of the same name raises
+    :class:`RuntimeError` (also a :class:`RuntimeError`)."""

@@ -9,5 +9,6 @@ void bind_capsule(pybind11::module_& m);
 void bind_slab(pybind11::module_& m);
 void bind_triangle(pybind11::module_& m);
 void bind_model(pybind11::module_& m);
+void bind_transform(pybind11::module_& m);
 
 }  // namespace hullkit::python

@@ -14,4 +14,5 @@ PYBIND11_MODULE(_core, m) {
   hullkit::python::bind_slab(m);
   hullkit::python::bind_triangle(m);
   hullkit::python::bind_model(m);
+  hullkit::python::bind_transform(m);
 }
