@@ -47,13 +47,21 @@ struct ModelHierarchy {
 // spread, down to leaves of at most a few parts: depth ≤ log2(parts) + 2.
 ModelHierarchy build_model_hierarchy(const SphereModel& model);
 
+// The larger of a and b; b when they do not compare (NaN).
+inline double larger(double a, double b) { return a > b ? a : b; }
+
+// A bound of p formed by selects, which may drop a NaN coordinate: NaN for
+// a NaN point (which then prunes nothing), the bound otherwise.
+inline double keep_nan(const Vec3& p, double bound) {
+  return p.x == p.x && p.y == p.y && p.z == p.z ? bound : p.x + p.y + p.z;
+}
+
 // A lower bound of the signed distance from p of every part inside a box
 // whose parts are no deeper than max_radius: the box's own signed distance
 // (a convex set inside the box is nowhere nearer and nowhere deeper), and
 // not below −max_radius. `margin` ≥ 0 is subtracted so that rounding in the
 // parts' own distances can never take one below it. NaN for a NaN point
 // (which then prunes nothing).
-inline double larger(double a, double b) { return a > b ? a : b; }
 
 inline double distance_lower_bound(const Box& box, double max_radius, const Vec3& p,
                                    double margin) {
@@ -69,9 +77,16 @@ inline double distance_lower_bound(const Box& box, double max_radius, const Vec3
   const double outside = squared < std::numeric_limits<double>::infinity()
                              ? std::sqrt(squared)
                              : larger(larger(dx, dy), dz);
-  const double bound = (squared > 0 ? outside : inside) - margin;
-  // the selects may drop a NaN coordinate: keep NaN for a NaN point
-  return p.x == p.x && p.y == p.y && p.z == p.z ? bound : p.x + p.y + p.z;
+  return keep_nan(p, (squared > 0 ? outside : inside) - margin);
+}
+
+// `bound` raised to the bound of a Slab's directions, p·w_k − support_k
+// (see part_lower_bound), one direction after the other.
+inline double slab_direction_bound(const SlabPart& slab, const Vec3& p, double bound) {
+  for (int k = 0; k < kSlabBoundDirections; ++k) {
+    bound = larger(bound, dot(p, slab.bound_directions[k]) - slab.bound_support[k]);
+  }
+  return bound;
 }
 
 }  // namespace hullkit

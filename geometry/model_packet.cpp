@@ -72,12 +72,14 @@ void box_bounds(const Packet& packet, const Box& box, double max_radius, double*
 // part_lower_bound less its slack for every point of the packet (a Slab's
 // directions taken for every point: the larger of two lower bounds is one).
 HULLKIT_BATCH_CLONES
-void part_bounds(const Packet& packet, const ModelPart& part, double* bound) {
+void part_bounds(const Packet& packet, const SphereModel& model, const ModelPart& part,
+                 double* bound) {
   box_bounds(packet, part.bounds, part.max_radius, bound);
   if (part.shape != PartShape::slab) return;
+  const SlabPart& slab = model.slabs[part.form];
   for (int k = 0; k < kSlabBoundDirections; ++k) {
-    const Vec3 w = part.bound_directions[k];
-    const double support = part.bound_support[k];
+    const Vec3 w = slab.bound_directions[k];
+    const double support = slab.bound_support[k];
 #pragma omp simd
     for (int i = 0; i < packet.n; ++i) {
       const Vec3 p{packet.x[i], packet.y[i], packet.z[i]};
@@ -112,12 +114,12 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
     // a Capsule prepared in a scaled frame: its distance is computed unscaled
     for (int j = 0; j < count; ++j) {
       const double* p = gathered + 3 * j;
-      distances[j] = part_signed_distance(part, {p[0], p[1], p[2]});
+      distances[j] = part_signed_distance(model, number, {p[0], p[1], p[2]});
     }
   } else if (part.shape == PartShape::capsule) {
-    capsule_signed_distances(part.axis, gathered, count, distances);
+    capsule_signed_distances(model.capsules[part.form], gathered, count, distances);
   } else {
-    slab_signed_distances(part.slab, gathered, count, distances);
+    slab_signed_distances(model.slabs[part.form].geometry, gathered, count, distances);
   }
   for (int j = 0; j < count; ++j) {
     const int i = which[j];
@@ -186,7 +188,7 @@ void search(const SphereModel& model, const ModelHierarchy& tree, const PacketGu
         const ModelPart& part = model.parts[number];
         if (!packet_open(packet, packet_bound(packet, part.bounds, part.max_radius))) continue;
         Candidate& candidate = candidates[count];
-        part_bounds(packet, part, candidate.bound);
+        part_bounds(packet, model, part, candidate.bound);
         if (!any_open(packet, candidate.bound, candidate.lowest)) continue;
         candidate.part = number;
         int j = count++;

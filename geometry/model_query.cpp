@@ -28,14 +28,14 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
   std::uint32_t best_part = kNoPart;
   if (needs_every_part(model, p)) {
     for (std::uint32_t number = 0; number < model.parts.size(); ++number) {
-      const double distance = part_signed_distance(model.parts[number], p);
+      const double distance = part_signed_distance(model, number, p);
       if (replaces(distance, number, best, best_part)) best = distance, best_part = number;
     }
     if (best_part == kNoPart) return {std::numeric_limits<double>::quiet_NaN(), 0};
     return {best, best_part};
   }
   if (first_guess < model.parts.size()) {
-    const double distance = part_signed_distance(model.parts[first_guess], p);
+    const double distance = part_signed_distance(model, first_guess, p);
     if (replaces(distance, first_guess, best, best_part)) best = distance, best_part = first_guess;
   }
   struct Pending {
@@ -67,7 +67,7 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
         if (number == first_guess) continue;  // its distance is known
         const ModelPart& part = model.parts[number];
         const double slack = bound_slack(margin, part.max_radius);
-        const double bound = part_lower_bound(part, p, best + slack) - slack;
+        const double bound = part_lower_bound(model, number, p, best + slack) - slack;
         if (bound > best) continue;
         int j = count++;
         for (; j > 0 && bound < candidates[j - 1].bound; --j) candidates[j] = candidates[j - 1];
@@ -76,7 +76,7 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
       for (int j = 0; j < count; ++j) {
         if (candidates[j].bound > best) break;  // and every later one
         const std::uint32_t number = candidates[j].part;
-        const double distance = part_signed_distance(model.parts[number], p);
+        const double distance = part_signed_distance(model, number, p);
         if (replaces(distance, number, best, best_part)) best = distance, best_part = number;
       }
       continue;
@@ -109,7 +109,7 @@ void write_answers(const SphereModel& model, const Vec3& p, const NearestPart& n
       !outputs.weights) {
     return;
   }
-  const PartProjection projection = project_onto_part(model.parts[nearest.part], p);
+  const PartProjection projection = project_onto_part(model, nearest.part, p);
   if (outputs.surface_points) {
     double* q = outputs.surface_points + 3 * i;
     q[0] = projection.surface_point.x;

@@ -83,45 +83,40 @@ void bound_spheres(const double* centres, const double* radii, const std::uint32
   }
 }
 
-// Makes `part` the Capsule of spheres a and b, in that order; false when it
-// is not a proper Capsule.
+// Makes `part` the Capsule of spheres a and b, in that order, its form
+// added to the model's; false when it is not a proper Capsule.
 bool make_capsule(const double* centres, const double* radii, std::uint32_t a, std::uint32_t b,
-                  ModelPart& part) {
+                  ModelPart& part, SphereModel& model) {
   const Vec3 c1 = centre_of(centres, a), c2 = centre_of(centres, b);
   if (!proper_capsule(c1, c2, radii[a], radii[b])) return false;
   part.shape = PartShape::capsule;
   part.spheres[0] = a;
   part.spheres[1] = b;
   part.spheres[2] = b;
-  for (int i = 0; i < 3; ++i) {
-    part.c1[i] = centres[3 * static_cast<std::size_t>(a) + i];
-    part.c2[i] = centres[3 * static_cast<std::size_t>(b) + i];
-  }
   part.centres[0] = c1;
   part.centres[1] = part.centres[2] = c2;
   part.radii[0] = radii[a];
   part.radii[1] = part.radii[2] = radii[b];
-  part.r1 = radii[a];
-  part.r2 = radii[b];
   const int e = frame_exponent(part.centres, part.radii, 2, 2);
   part.to_frame = std::ldexp(1.0, e);
   part.from_frame = std::ldexp(1.0, -e);
-  part.axis = prepare_capsule(scaled(c1, e), scaled(c2, e), std::ldexp(part.r1, e),
-                              std::ldexp(part.r2, e));
+  part.form = static_cast<std::uint32_t>(model.capsules.size());
+  model.capsules.push_back(prepare_capsule(scaled(c1, e), scaled(c2, e), std::ldexp(radii[a], e),
+                                           std::ldexp(radii[b], e)));
   const Vec3 axis = c2 - c1;
   const double extent = std::max({std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z),
-                                  part.r1, part.r2});
+                                  radii[a], radii[b]});
   part.far = far_field(c1, e, 0, std::ldexp(extent, e), false);
   bound_spheres(centres, radii, part.spheres, 2, part);
   return true;
 }
 
-void prepare_slab_bounds(const SlabFaces& faces, ModelPart& part);
+void prepare_slab_bounds(const SlabFaces& faces, const ModelPart& part, SlabPart& slab);
 
-// Makes `part` the Slab of the three spheres, or the Capsule it reduces to;
-// false when it is neither.
+// Makes `part` the Slab of the three spheres, or the Capsule it reduces to,
+// its form added to the model's; false when it is neither.
 bool make_slab(const double* centres, const double* radii, const std::uint32_t spheres[3],
-               ModelPart& part) {
+               ModelPart& part, SphereModel& model) {
   const Vec3 c[3] = {centre_of(centres, spheres[0]), centre_of(centres, spheres[1]),
                      centre_of(centres, spheres[2])};
   const double r[3] = {radii[spheres[0]], radii[spheres[1]], radii[spheres[2]]};
@@ -135,12 +130,14 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
     std::copy(spheres, spheres + 3, part.spheres);
     std::copy(c, c + 3, part.centres);
     std::copy(r, r + 3, part.radii);
-    part.slab = prepare_slab(c[0], c[1], c[2], r[0], r[1], r[2], faces.f[0], faces.f[1], faces.f[2],
-                             faces.g[0], faces.g[1], faces.g[2]);
-    part.to_frame = part.slab.to_scaled;
-    part.from_frame = part.slab.from_scaled;
-    part.far = part.slab.far;
-    prepare_slab_bounds(faces, part);
+    part.form = static_cast<std::uint32_t>(model.slabs.size());
+    SlabPart& slab = model.slabs.emplace_back();
+    slab.geometry = prepare_slab(c[0], c[1], c[2], r[0], r[1], r[2], faces.f[0], faces.f[1],
+                                 faces.f[2], faces.g[0], faces.g[1], faces.g[2]);
+    part.to_frame = slab.geometry.to_scaled;
+    part.from_frame = slab.geometry.from_scaled;
+    part.far = slab.geometry.far;
+    prepare_slab_bounds(faces, part, slab);
     bound_spheres(centres, radii, part.spheres, 3, part);
     return true;
   }
@@ -152,7 +149,7 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
     if (!proper_capsule(c[a], c[b], r[a], r[b])) continue;
     const double depth = capsule_signed_distance(ca, cb, r[a], r[b], p, 3) + r[inner];
     if (depth <= inside_margin(c[a], c[b], r[a], r[b])) {
-      return make_capsule(centres, radii, spheres[a], spheres[b], part);
+      return make_capsule(centres, radii, spheres[a], spheres[b], part, model);
     }
   }
   return false;
@@ -242,16 +239,16 @@ void surface_point_off_skeleton(const ModelPart& part, const Vec3 centres[3],
       along(s, local_radius, side_normal(centres[a], centres[b], radii[a], radii[b], w));
 }
 
-// The directions of a Slab's lower bound (see ModelPart) and its support
+// The directions of a Slab's lower bound (see SlabPart) and its support
 // at each.
-void prepare_slab_bounds(const SlabFaces& faces, ModelPart& part) {
+void prepare_slab_bounds(const SlabFaces& faces, const ModelPart& part, SlabPart& slab) {
   static constexpr int kEnds[3][2] = {{0, 1}, {1, 2}, {0, 2}};
   // the directions from the spheres in the part's frame, where their
   // squares stay in range
   Vec3 c[3];
   double r[3];
   frame_spheres(part, c, r);
-  Vec3* w = part.bound_directions;
+  Vec3* w = slab.bound_directions;
   int count = 0;
   w[count++] = faces.normal[0];
   w[count++] = faces.normal[1];
@@ -266,10 +263,10 @@ void prepare_slab_bounds(const SlabFaces& faces, ModelPart& part) {
     for (const Vec3& n : faces.normal) w[count++] = unit_vector({m.x + n.x, m.y + n.y, m.z + n.z});
   }
   for (int k = 0; k < kSlabBoundDirections; ++k) {
-    part.bound_support[k] = -std::numeric_limits<double>::infinity();
+    slab.bound_support[k] = -std::numeric_limits<double>::infinity();
     for (int i = 0; i < 3; ++i) {
-      part.bound_support[k] =
-          std::max(part.bound_support[k], dot(part.centres[i], w[k]) + part.radii[i]);
+      slab.bound_support[k] =
+          std::max(slab.bound_support[k], dot(part.centres[i], w[k]) + part.radii[i]);
     }
   }
 }
@@ -296,6 +293,8 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
                                 std::size_t capsule_count, const std::uint32_t* slabs,
                                 std::size_t slab_count, SphereModel& model) {
   model.parts.assign(capsule_count + slab_count, ModelPart{});
+  model.capsules.clear();
+  model.slabs.clear();
   model.scale = 0;
   model.tiny_coordinates = false;
   for (std::size_t i = 0; i < sphere_count; ++i) {
@@ -307,36 +306,38 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
     model.scale = std::max(model.scale, extent);
   }
   for (std::size_t j = 0; j < capsule_count; ++j) {
-    if (!make_capsule(centres, radii, capsules[2 * j], capsules[2 * j + 1], model.parts[j])) {
+    if (!make_capsule(centres, radii, capsules[2 * j], capsules[2 * j + 1], model.parts[j],
+                      model)) {
       return {ModelProblem::degenerate_capsule, j};
     }
   }
   for (std::size_t j = 0; j < slab_count; ++j) {
-    if (!make_slab(centres, radii, slabs + 3 * j, model.parts[capsule_count + j])) {
+    if (!make_slab(centres, radii, slabs + 3 * j, model.parts[capsule_count + j], model)) {
       return {ModelProblem::degenerate_slab, j};
     }
   }
   return {ModelProblem::none, 0};
 }
 
-namespace {}  // namespace
-
-double part_lower_bound(const ModelPart& part, const Vec3& p, double enough) {
+double part_lower_bound(const SphereModel& model, std::uint32_t number, const Vec3& p,
+                        double enough) {
+  const ModelPart& part = model.parts[number];
   double bound = distance_lower_bound(part.bounds, part.max_radius, p, 0.0);
   if (part.shape == PartShape::slab && !(bound > enough)) {
-    for (int k = 0; k < kSlabBoundDirections; ++k) {
-      bound = larger(bound, dot(p, part.bound_directions[k]) - part.bound_support[k]);
-    }
+    bound = slab_direction_bound(model.slabs[part.form], p, bound);
   }
-  return p.x == p.x && p.y == p.y && p.z == p.z ? bound : p.x + p.y + p.z;
+  return keep_nan(p, bound);
 }
 
-double part_signed_distance(const ModelPart& part, const Vec3& p) {
+double part_signed_distance(const SphereModel& model, std::uint32_t number, const Vec3& p) {
+  const ModelPart& part = model.parts[number];
   if (part.shape == PartShape::capsule) {
-    const double point[3] = {p.x, p.y, p.z};
-    return capsule_signed_distance(part.c1, part.c2, part.r1, part.r2, point, 3);
+    const Vec3& c1 = part.centres[0];
+    const Vec3& c2 = part.centres[1];
+    const double a[3] = {c1.x, c1.y, c1.z}, b[3] = {c2.x, c2.y, c2.z}, point[3] = {p.x, p.y, p.z};
+    return capsule_signed_distance(a, b, part.radii[0], part.radii[1], point, 3);
   }
-  return slab_signed_distance(part.slab, p);
+  return slab_signed_distance(model.slabs[part.form].geometry, p);
 }
 
 namespace {
@@ -347,13 +348,14 @@ double largest_coordinate(const Vec3& v) {
 }
 
 // The part's projection of x, a point in its frame, in the frame's units.
-PartProjection project_in_frame(const ModelPart& part, const Vec3& x, const Vec3 centres[3]) {
+PartProjection project_in_frame(const SphereModel& model, const ModelPart& part, const Vec3& x,
+                                const Vec3 centres[3]) {
   PartProjection result;
   result.weights[0] = 1;
   result.weights[1] = result.weights[2] = 0;
   const std::uint32_t* spheres = part.spheres;
   if (part.shape == PartShape::capsule) {
-    const CapsulePoints projected = project_onto_capsule(part.axis, x);
+    const CapsulePoints projected = project_onto_capsule(model.capsules[part.form], x);
     result.skeleton_point = projected.skeleton_point;
     result.surface_point = projected.surface_point;
     // A cap's skeleton point is its centre, copied.
@@ -369,7 +371,7 @@ PartProjection project_in_frame(const ModelPart& part, const Vec3& x, const Vec3
     }
     return result;
   }
-  const SlabGeometry& slab = part.slab;
+  const SlabGeometry& slab = model.slabs[part.form].geometry;
   const SlabProjection projected = project_onto_slab_in_frame(slab, x);
   const SlabFeature feature = projected.feature;
   result.skeleton_point = projected.skeleton_point;
@@ -426,12 +428,13 @@ PartProjection to_caller_units(const ModelPart& part, PartProjection result) {
 
 }  // namespace
 
-PartProjection project_onto_part(const ModelPart& part, const Vec3& p) {
+PartProjection project_onto_part(const SphereModel& model, std::uint32_t number, const Vec3& p) {
+  const ModelPart& part = model.parts[number];
   Vec3 centres[3];
   double radii[3];
   frame_spheres(part, centres, radii);
   const Vec3 x = frame_point(part, p);
-  PartProjection result = project_in_frame(part, x, centres);
+  PartProjection result = project_in_frame(model, part, x, centres);
   const Vec3& s = result.skeleton_point;
   double magnitude = 0;
   for (int i = 0; i < 3; ++i) {
@@ -445,11 +448,13 @@ PartProjection project_onto_part(const ModelPart& part, const Vec3& p) {
   return to_caller_units(part, result);
 }
 
-PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& p) {
+PartProjection project_onto_part_as_computed(const SphereModel& model, std::uint32_t number,
+                                            const Vec3& p) {
+  const ModelPart& part = model.parts[number];
   Vec3 centres[3];
   double radii[3];
   frame_spheres(part, centres, radii);
-  return to_caller_units(part, project_in_frame(part, frame_point(part, p), centres));
+  return to_caller_units(part, project_in_frame(model, part, frame_point(part, p), centres));
 }
 
 }  // namespace hullkit

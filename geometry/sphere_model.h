@@ -32,38 +32,43 @@ constexpr int kSlabBoundDirections = 11;
 // in a model with such a coordinate, is answered by trying every part.
 constexpr double kTinyCoordinate = 0x1p-460;
 
-// One part, prepared. A Capsule keeps its spheres in the caller's order (the
-// order its signed distance is computed in); a Slab keeps its tangent
-// triangles from slab_tangent_triangles. A Slab that is a Capsule in
-// disguise (one sphere inside the Capsule of the other two) is stored as
-// that Capsule.
+// A Slab part's own form: its prepared geometry, and the unit directions w
+// of its lower bound with max_i (c_i·w + r_i) at each: its tangent planes'
+// normals, and around each edge its outward normal in the centres' plane
+// and the two halfway to the planes' normals.
+struct SlabPart {
+  SlabGeometry geometry;
+  Vec3 bound_directions[kSlabBoundDirections];
+  double bound_support[kSlabBoundDirections];
+};
+
+// One part, prepared: its spheres, and the number of its own form among the
+// model's `capsules` (a PreparedCapsule, in the part's frame) or `slabs`.
+// A Capsule keeps its spheres in the caller's order (the order its signed
+// distance is computed in); a Slab keeps its tangent triangles from
+// slab_tangent_triangles. A Slab that is a Capsule in disguise (one sphere
+// inside the Capsule of the other two) is stored as that Capsule.
 struct ModelPart {
   PartShape shape;
-  std::uint32_t spheres[3];  // 0-based sphere numbers; a Capsule uses the first two
+  std::uint32_t form;        // in SphereModel::capsules or SphereModel::slabs
+  std::uint32_t spheres[3];  // 0-based sphere numbers; a Capsule's third repeats its second
   Vec3 centres[3];           // of those spheres
   double radii[3];
-  double c1[3], c2[3];   // a Capsule's centres, as capsule_signed_distance reads them
-  double r1, r2;         // and its radii
-  PreparedCapsule axis;  // a Capsule, for its projection, in the part's frame
-  SlabGeometry slab;     // a Slab
   // The projection works in the part's frame: its spheres times to_frame, a
   // power of two (1 unless their magnitudes need scaling, scale_range.h;
   // a Slab's is its SlabGeometry's), results times from_frame, exactly.
   double to_frame, from_frame;
-  FarField far;  // points this far are projected from their stand-ins (far_point.h)
-  // A Slab's unit directions w for its lower bound and max_i (c_i·w + r_i)
-  // at each: its tangent planes' normals, and around each edge its outward
-  // normal in the centres' plane and the two halfway to the planes' normals.
-  Vec3 bound_directions[kSlabBoundDirections];
-  double bound_support[kSlabBoundDirections];
+  FarField far;       // points this far are projected from their stand-ins (far_point.h)
   Box bounds;         // holds every sphere of the part
   double max_radius;  // no point lies deeper than this inside the part
 };
 
 struct SphereModel {
   std::vector<ModelPart> parts;  // the Capsules in the caller's order, then the Slabs
-  double scale;                  // largest |centre coordinate| + radius over the spheres used
-  bool tiny_coordinates;         // a centre coordinate x with 0 < |x| < kTinyCoordinate
+  std::vector<PreparedCapsule> capsules;  // the forms of the Capsule parts
+  std::vector<SlabPart> slabs;            // and of the Slab parts
+  double scale;           // largest |centre coordinate| + radius over the spheres used
+  bool tiny_coordinates;  // a centre coordinate x with 0 < |x| < kTinyCoordinate
 };
 
 enum class ModelProblem {
@@ -96,11 +101,12 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
                                 std::size_t capsule_count, const std::uint32_t* slabs,
                                 std::size_t slab_count, SphereModel& model);
 
-// The part's signed distance to p, bit for bit as capsule_signed_distance
-// (in 3-D) or slab_signed_distance give it: negative inside.
-double part_signed_distance(const ModelPart& part, const Vec3& p);
+// Part `part` (0-based) of the model: its signed distance to p, bit for bit
+// as capsule_signed_distance (in 3-D) or slab_signed_distance give it:
+// negative inside.
+double part_signed_distance(const SphereModel& model, std::uint32_t part, const Vec3& p);
 
-// A lower bound of part_signed_distance(part, p), before rounding: the
+// A lower bound of part_signed_distance(model, part, p), before rounding: the
 // signed distance of p to half-spaces that hold the part, p·w − max_i
 // (c_i·w + r_i) for unit w (the support function): the part's box (never
 // below minus its largest radius, the deepest a point can lie in a hull of
@@ -109,7 +115,8 @@ double part_signed_distance(const ModelPart& part, const Vec3& p);
 // Once the box's bound exceeds `enough` the rest is skipped; a Capsule,
 // whose own distance costs about as much as a tighter bound, has its box
 // alone. NaN for a NaN point.
-double part_lower_bound(const ModelPart& part, const Vec3& p, double enough);
+double part_lower_bound(const SphereModel& model, std::uint32_t part, const Vec3& p,
+                        double enough);
 
 // The closest point of the part's surface to p, its skeleton point and the
 // spheres of the feature it lies on, with the weights of the skeleton point
@@ -145,7 +152,7 @@ struct PartProjection {
 // part and p scaled by 2^k is the answer times 2^k. A point far from the
 // part is projected from its stand-in (far_point.h): q and s are finite,
 // |p − q| the distance to rounding.
-PartProjection project_onto_part(const ModelPart& part, const Vec3& p);
+PartProjection project_onto_part(const SphereModel& model, std::uint32_t part, const Vec3& p);
 
 // "On the skeleton": |p − s| at most this fraction of the largest of |p|,
 // |s| and the part's magnitude (max |centre coordinate| + radius), the
@@ -155,6 +162,7 @@ PartProjection project_onto_part(const ModelPart& part, const Vec3& p);
 constexpr double kOnSkeleton = 0x1p-44;
 
 // The same without that replacement: the kernels' own answer.
-PartProjection project_onto_part_as_computed(const ModelPart& part, const Vec3& p);
+PartProjection project_onto_part_as_computed(const SphereModel& model, std::uint32_t part,
+                                            const Vec3& p);
 
 }  // namespace hullkit

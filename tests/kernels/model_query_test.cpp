@@ -267,9 +267,10 @@ TEST(ModelQuery, LowerBoundsNeverExceedTheDistance) {
         const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
         const double scale =
             1 + std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), model.scale});
-        for (const ModelPart& part : model.parts) {
-          const double excess = part_lower_bound(part, p, std::numeric_limits<double>::infinity()) -
-                                part_signed_distance(part, p);
+        for (std::uint32_t j = 0; j < model.parts.size(); ++j) {
+          const double excess =
+              part_lower_bound(model, j, p, std::numeric_limits<double>::infinity()) -
+              part_signed_distance(model, j, p);
           worst = std::max(worst, excess / scale);
           ASSERT_LE(excess, 1e-11 * scale) << "point " << i;
         }
@@ -366,8 +367,8 @@ TEST(ModelQuery, DegenerateParts) {
   const std::vector<std::vector<double>> expected = per_part(reduced, points);
   for (std::size_t i = 0; i < points.size() / 3; ++i) {
     const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
-    EXPECT_TRUE(same_bits(expected[0][i], part_signed_distance(model.parts[1], p)));
-    EXPECT_TRUE(same_bits(expected[1][i], part_signed_distance(model.parts[0], p)));
+    EXPECT_TRUE(same_bits(expected[0][i], part_signed_distance(model, 1, p)));
+    EXPECT_TRUE(same_bits(expected[1][i], part_signed_distance(model, 0, p)));
   }
 
   struct Refused {

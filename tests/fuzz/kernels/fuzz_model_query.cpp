@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double best = std::numeric_limits<double>::quiet_NaN();
     std::uint32_t best_part = 0;
     for (std::uint32_t j = 0; j < model.parts.size(); ++j) {
-      const double d = part_signed_distance(model.parts[j], p);
+      const double d = part_signed_distance(model, j, p);
       if (d < best || (std::isnan(best) && !std::isnan(d))) best = d, best_part = j;
       auto tiny = [](double x) { return std::fabs(x) < kTinyCoordinate; };
       const bool bounds_used =
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const double scale =
             1 + std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), model.scale});
         const double bound =
-            part_lower_bound(model.parts[j], p, std::numeric_limits<double>::infinity());
+            part_lower_bound(model, j, p, std::numeric_limits<double>::infinity());
         const double slack = 1e-9 * scale + kRadiusSlack * model.parts[j].max_radius;
         check(!(bound - slack > d), "a lower bound above the part's distance", bound, d);
       }
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double extent = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     if (on_grid && std::isfinite(best)) {
       const double scale = 1 + std::max(extent, model.scale);
-      const PartProjection projection = project_onto_part(model.parts[best_part], p);
+      const PartProjection projection = project_onto_part(model, best_part, p);
       check(finite(projection.surface_point) && finite(projection.skeleton_point),
             "a finite surface point");
       const double gap = point_distance(p, projection.surface_point);
