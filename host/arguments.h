@@ -54,6 +54,11 @@ class GatewayCall {
   double* make_output(int slot, std::size_t rows, std::size_t columns) const {
     return host_.make_output(slot, rows, columns);
   }
+  // A new uninitialised real double sparse output (see host/host_call.h).
+  SparseOutput make_sparse_output(int slot, std::size_t rows, std::size_t columns,
+                                  std::size_t nonzeros) const {
+    return host_.make_sparse_output(slot, rows, columns, nonzeros);
+  }
   // A new uninitialised real double column of `rows` elements as output `slot`.
   double* make_column(int slot, std::size_t rows) const { return make_output(slot, rows, 1); }
 
@@ -80,5 +85,9 @@ class GatewayCall {
 
 // "1 element", "3 elements": a count and its noun, singular for 1.
 std::string count_of(std::size_t count, const char* singular, const char* plural);
+
+// A double as a message shows it: all 17 significant digits ("0.5",
+// "-1.0000000000000002", "inf"), "NaN" for any NaN.
+std::string number_text(double value);
 
 }  // namespace hullkit::host

@@ -51,10 +51,22 @@
 //   in the MEX build interrupt_pending() is always false.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace hullkit::host {
+
+// The arrays of a sparse output in compressed columns, uninitialised: the
+// body writes column_starts[0 … columns] (0, then the running count of
+// nonzeros: column c holds the entries column_starts[c] …
+// column_starts[c + 1] − 1) and, for each of the `nonzeros` entries, its
+// value and 0-based row, rows strictly ascending within a column.
+struct SparseOutput {
+  double* values;
+  std::int64_t* rows;
+  std::int64_t* column_starts;
+};
 
 // What a body may learn of an input before touching any of its data.
 struct InputInfo {
@@ -97,6 +109,11 @@ class HostCall {
   // A new real double rows x columns array as output `slot` (1-based; see
   // the rules above); returns its elements, uninitialised.
   virtual double* make_output(int slot, std::size_t rows, std::size_t columns) = 0;
+
+  // A new real double sparse rows x columns array with exactly `nonzeros`
+  // entries as output `slot` (as make_output).
+  virtual SparseOutput make_sparse_output(int slot, std::size_t rows, std::size_t columns,
+                                          std::size_t nonzeros) = 0;
 
   // True once the user has asked to interrupt the call (Ctrl-C). Calling
   // thread only.

@@ -1,5 +1,6 @@
 #include "host/mex_adapter.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -55,6 +56,23 @@ class MexCall final : public HostCall {
     target = mxCreateUninitNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns),
                                          mxDOUBLE_CLASS, mxREAL);
     return mxGetPr(target);
+  }
+
+  SparseOutput make_sparse_output(int slot, std::size_t rows, std::size_t columns,
+                                  std::size_t nonzeros) override {
+    static_assert(sizeof(mwIndex) == sizeof(std::int64_t),
+                  "the 64-bit MEX interface: its indices are the signed or unsigned 64-bit type");
+    check_output_slot(slot, output_count_);
+    check_output_size(rows, columns);
+    check_output_size(nonzeros, 2);
+    mxArray*& target = outputs_[slot - 1];
+    // room for one entry at least: a host may not take an empty allocation
+    target = mxCreateSparse(static_cast<mwSize>(rows), static_cast<mwSize>(columns),
+                            static_cast<mwSize>(nonzeros > 0 ? nonzeros : 1), mxREAL);
+    // mwIndex is int64_t in Octave and size_t in MATLAB: the signed and
+    // unsigned forms of one type, which may alias each other
+    return {mxGetPr(target), reinterpret_cast<std::int64_t*>(mxGetIr(target)),
+            reinterpret_cast<std::int64_t*>(mxGetJc(target))};
   }
 
   // Neither MATLAB nor Octave documents a way for a MEX file to see a

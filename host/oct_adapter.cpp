@@ -1,11 +1,14 @@
 #include "host/oct_adapter.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include <octave/Array.h>
 #include <octave/dNDArray.h>
+#include <octave/dSparse.h>
 #include <octave/error.h>
 #include <octave/ov.h>
 #include <octave/quit.h>
@@ -42,7 +45,11 @@ NDArray uninitialised_array(std::size_t rows, std::size_t columns) {
 class OctCall final : public HostCall {
  public:
   OctCall(const octave_value_list& args, int nargout)
-      : args_(args), output_count_(nargout), outputs_(nargout > 1 ? nargout : 1) {
+      : args_(args),
+        output_count_(nargout),
+        outputs_(nargout > 1 ? nargout : 1),
+        sparse_outputs_(outputs_.size()),
+        sparse_(outputs_.size(), false) {
     held_.reserve(static_cast<std::size_t>(args.length()));
   }
 
@@ -99,6 +106,23 @@ class OctCall final : public HostCall {
     return target.fortran_vec();
   }
 
+  SparseOutput make_sparse_output(int slot, std::size_t rows, std::size_t columns,
+                                  std::size_t nonzeros) override {
+    static_assert(std::is_same<octave_idx_type, std::int64_t>::value,
+                  "Octave built with 64-bit indices");
+    check_output_slot(slot, output_count_);
+    check_output_size(rows, columns);
+    check_output_size(nonzeros, 2);
+    const std::size_t index = static_cast<std::size_t>(slot - 1);
+    SparseMatrix& target = sparse_outputs_[index];
+    target = SparseMatrix(static_cast<octave_idx_type>(rows), static_cast<octave_idx_type>(columns),
+                          static_cast<octave_idx_type>(nonzeros));
+    sparse_[index] = true;
+    made_ = slot > made_ ? slot : made_;
+    // not shared: the x… accessors hand out its own arrays
+    return {target.xdata(), target.xridx(), target.xcidx()};
+  }
+
   // Octave's signal handler only records a signal; octave_quit (on this,
   // the interpreter's thread) acts on it and throws its interrupt exception
   // when the signal was an interrupt. That exception is kept as a flag here
@@ -120,7 +144,10 @@ class OctCall final : public HostCall {
   // The outputs made, as Octave values: taken over, not copied.
   octave_value_list results() const {
     octave_value_list list(made_);
-    for (int i = 0; i < made_; ++i) list(i) = octave_value(outputs_[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < made_; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      list(i) = sparse_[at] ? octave_value(sparse_outputs_[at]) : octave_value(outputs_[at]);
+    }
     return list;
   }
 
@@ -135,6 +162,8 @@ class OctCall final : public HostCall {
   // Outputs stay plain arrays until the body is done: an octave_value of a
   // 1x1 array becomes a scalar at once, taking its still unwritten value.
   std::vector<NDArray> outputs_;
+  std::vector<SparseMatrix> sparse_outputs_;  // the sparse ones, where sparse_ says so
+  std::vector<bool> sparse_;
   int made_ = 0;
   std::vector<NDArray> held_;
   bool interrupted_ = false;

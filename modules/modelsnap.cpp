@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -31,12 +30,6 @@ using namespace hullkit;
 namespace {
 
 constexpr const char* kSyntax = "[d, part, q, s, k, w] = modelsnap(C, R, E, T, P)";
-
-std::string number_text(double value) {
-  char text[32] = "NaN";
-  if (value == value) std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
 
 // The number of columns of a `rows` × M matrix of sphere numbers; an empty
 // array of any shape is M = 0. Reads no data.
@@ -60,7 +53,7 @@ std::vector<std::uint32_t> read_sphere_numbers(const host::GatewayCall& call, in
     const double value = data[i];
     if (!(value >= 1 && value <= static_cast<double>(sphere_count) && value == std::floor(value))) {
       call.refuse("badSphereNumber",
-                  call.name(position, role) + " holds " + number_text(value) + " in column " +
+                  call.name(position, role) + " holds " + host::number_text(value) + " in column " +
                       std::to_string(i / rows + 1) + ", row " + std::to_string(i % rows + 1) +
                       "; sphere numbers are whole numbers from 1 to " +
                       std::to_string(sphere_count) + ", the columns of C");
@@ -103,7 +96,7 @@ void modelsnap_body(host::GatewayCall& call) {
     }
     if (!(radii[i] >= 0) || !std::isfinite(radii[i])) {
       call.refuse("badRadius", call.name(2, "sphere radii R") + " element " +
-                                   std::to_string(i + 1) + " is " + number_text(radii[i]) +
+                                   std::to_string(i + 1) + " is " + host::number_text(radii[i]) +
                                    "; radii are finite and at least 0");
     }
   }

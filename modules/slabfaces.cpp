@@ -5,7 +5,6 @@
 // (f1 f2 f3 and g1 g2 g3, in the order slabgap takes them). Refused when
 // there are no two tangent planes.
 
-#include <cstdio>
 
 #include "geometry/slab_faces.h"
 #include "host/module_entry.h"
@@ -19,10 +18,9 @@ namespace {
 double read_radius(const host::GatewayCall& call, int position, const char* role) {
   const double radius = call.scalar(position, role);
   if (!(radius >= 0)) {
-    char text[32] = "NaN";
-    if (radius == radius) std::snprintf(text, sizeof text, "%.17g", radius);
-    call.refuse("negativeRadius",
-                call.name(position, role) + " must be a radius of at least 0; got " + text);
+    call.refuse("negativeRadius", call.name(position, role) +
+                                      " must be a radius of at least 0; got " +
+                                      host::number_text(radius));
   }
   return radius;
 }

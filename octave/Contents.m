@@ -11,6 +11,7 @@
 %
 % Models of spheres, capsules and slabs
 %   modelsnap    - Nearest part, signed distance and closest point of many points.
+%   modeljacobian - Sparse Jacobian of modelsnap's distances in the model's parameters.
 %
 % Images
 %   envelopescan - Exact Euclidean distance transform with nearest-feature indices.

@@ -18,7 +18,9 @@ function hullkit ()
 % Models (spheres joined by capsules and slabs)
 %   modelsnap    - for many 3-D points the nearest part of a model, its
 %                  signed distance, closest surface point, skeleton point
-%                  and the spheres of the feature hit
+%                  and the spheres of the feature hit, with their weights
+%   modeljacobian - the sparse Jacobian of modelsnap's distances with
+%                  respect to the model's centres and radii
 %
 % Images
 %   envelopescan - exact Euclidean distance transform of a 2-D image, with
@@ -29,10 +31,10 @@ function hullkit ()
 % build_hullkit inside MATLAB or Octave, or install the Octave package
 % (pkg install hullkit-<version>.tar.gz, then pkg load hullkit).
 %
-% capsulegap, slabgap, modelsnap and envelopescan split their work across
-% threads: HULLKIT_NUM_THREADS (read at each call) sets how many, unset all
-% the CPUs the process may run on; in parallel workers set it to 1 in each
-% worker.
+% capsulegap, slabgap, modelsnap, modeljacobian and envelopescan split their
+% work across threads: HULLKIT_NUM_THREADS (read at each call) sets how
+% many, unset all the CPUs the process may run on; in parallel workers set
+% it to 1 in each worker.
 %
 % Calling hullkit prints this list.
   help ("hullkit");

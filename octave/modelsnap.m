@@ -50,7 +50,8 @@ function varargout = modelsnap(varargin)
 %       dD(j)/dP(:, j) = n,
 %     with the unit normal n = (P(:, j) - S(:, j)) / |P(:, j) - S(:, j)|, or
 %     where P(:, j) is its own skeleton point (Q - S) / |Q - S|, the fixed
-%     normal Q was placed along. Every other sphere's derivative is 0.
+%     normal Q was placed along. Every other sphere's derivative is 0;
+%     MODELJACOBIAN gathers them for all points into one sparse matrix.
 %     They hold where D is differentiable: not on the boundary between two
 %     features of a part (a cap and a side, a side and a face, where the
 %     weights switch), not where two parts tie for the nearest (D is the
@@ -88,7 +89,7 @@ function varargout = modelsnap(varargin)
 %     [d, part, q, s, k] = modelsnap(C, R, [2; 4], [1; 2; 3], [2 -3 0; 4 4 3]')
 %     % d = [2.0962; 1.5000], part = [2; 1], k = [1 4; 2 0; 0 0]
 %
-%   See also CAPSULEGAP, SLABGAP, SLABFACES, CAPSULESNAP, HULLKIT.
+%   See also MODELJACOBIAN, CAPSULEGAP, SLABGAP, SLABFACES, CAPSULESNAP, HULLKIT.
 error('hullkit:notBuilt', ...
       ['modelsnap: the compiled module modelsnap.%s is not built or not on ' ...
        'the path; build hullkit (make, or build_hullkit) and add its module ' ...

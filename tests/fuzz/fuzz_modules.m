@@ -15,7 +15,8 @@ function fuzz_modules (seed, call_count, module_dir, trace_file, replay_call)
     replay_call = 0;
   end
   addpath (module_dir);
-  names = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap"};
+  names = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap", ...
+           "modeljacobian"};
   present = false (1, numel (names));
   for m = 1:numel (names)
     present(m) = isfile (fullfile (module_dir, [names{m} ".oct"])) ...
@@ -70,8 +71,10 @@ function fuzz_modules (seed, call_count, module_dir, trace_file, replay_call)
       else
         out = cell (1, output_count);
         [out{:}] = handles{m} (args{:});
+        % real double arrays: full ones, sparse ones from modeljacobian
+        sparse_output = strcmp (names{m}, "modeljacobian");
         for j = find (! (cellfun ("isclass", out, "double") & cellfun ("isreal", out)
-                         & ! cellfun ("issparse", out)))
+                         & cellfun ("issparse", out) == sparse_output))
           % An output the module did not set stays undefined; the host
           % refuses to assign it to a name ("element number j undefined").
           if (numel ({out{j}}) == 0)
@@ -197,6 +200,12 @@ function args = template (name)
       if (rand () < 0.1 && ! isempty (E)) E(1) = 0.5; end
       points = plant_specials (randn (3, point_count ()) * scale ());
       args = {C, R, E, T, points};
+    case "modeljacobian"
+      S = draw ([0 8]); N = point_count ();
+      k = draw ([0 S], 3, N);
+      if (rand () < 0.1 && N > 0) k(1) = plant_specials (k(1) + 0.5); end
+      args = {randn(3, S), rand(1, S), k, plant_specials(rand (3, N)), ...
+              plant_specials(randn (3, N) * scale ())};
     case "slabfaces"
       c = {column3(), column3(), column3()};
       if (rand () < 0.1) c{2} = c{1}; end

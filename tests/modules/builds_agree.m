@@ -7,7 +7,7 @@ function builds_agree (mex_dir, oct_dir)
   %   signed zeros and NaN payloads included) or the same error identifier
   %   and message, and the same help text. Prints "builds agree" last.
   names = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", ...
-           "modelsnap"};
+           "modelsnap", "modeljacobian"};
   calls = table_of_calls ();
   [mex_results, mex_help] = run_table (mex_dir, "mex", names, calls);
   [oct_results, oct_help] = run_table (oct_dir, "oct", names, calls);
@@ -145,7 +145,10 @@ function calls = table_of_calls ()
     "envelopescan", 2, {7};
     "modelsnap",    6, {model, model_radii, [2 1; 4 2], [1; 2; 3], points};
     "modelsnap",    6, {model, model_radii, zeros(2, 0), [1 2; 2 4; 3 3], points(:, 1:7)};
-    "modelsnap",    6, {model, model_radii, [1; 2], [], zeros(3, 0)}};
+    "modelsnap",    6, {model, model_radii, [1; 2], [], zeros(3, 0)};
+    "modeljacobian", 1, {model, model_radii, [1 2 0; 2 0 0; 3 0 0]', [0.2 1 0; 0.3 0 0; 0.5 0 0]', randn(3, 3)};
+    "modeljacobian", 1, {model, model_radii, [4 4 0; 1 0 0; 0 0 0]', [NaN 1 0; 0.5 0 0; 0 0 0]', [1 0 -0; 0 0 1; 0 1 0]'};
+    "modeljacobian", 1, {model, model_radii, zeros(3, 0), zeros(3, 0), zeros(3, 0)}};
 
   replacements = {sparse(p), complex(p), single(p), int8(p), uint64(p), p > 1, "abc", {p}, ...
                   struct("x", p), @sin, [], zeros(3, 0), zeros(0, 3), zeros(3, 1, 2), ...

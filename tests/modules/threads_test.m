@@ -106,3 +106,13 @@
 %!   same_bits_for_every_count (sprintf ("modelsnap n=%d (distances only)", n), ...
 %!                              @() {modelsnap(C, R, E, T, P)});
 %! endfor
+
+%!test # modeljacobian: point counts around and across its blocks; few and many spheres
+%! rand ("seed", 25); randn ("seed", 25);
+%! for case_ = [0 6; 1 6; 4095 6; 4096 6; 4097 6; 30011 26; 70001 300; 20000 50000]'
+%!   [n, S] = num2cell (case_){:};
+%!   k = randi ([0 S], 3, n); w = rand (3, n); w(rand (3, n) < 0.05) = 0;
+%!   normals = randn (3, n);
+%!   same_bits_for_every_count (sprintf ("modeljacobian n=%d S=%d", n, S), ...
+%!     @() nthargout (1:3, @find, modeljacobian (zeros (3, S), zeros (1, S), k, w, normals)));
+%! endfor

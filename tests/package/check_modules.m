@@ -9,7 +9,7 @@ function check_modules (module_dir, extension)
     extension = "oct";
   endif
   modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", ...
-             "modelsnap"};
+             "modelsnap", "modeljacobian"};
   for i = 1:numel (modules)
     found = which (modules{i});
     [folder, ~, ext] = fileparts (found);
@@ -60,8 +60,14 @@ function check_modules (module_dir, extension)
   assert (q, [0.5; 0.5; 0], 1e-12);
   assert (k, [20; 30]);
 
+  [d, ~, q, s, k, w] = modelsnap ([0 0 0; 4 0 0]', [1 0.5], [1; 2], [], [2; 3; 0]);
+  J = modeljacobian ([0 0 0; 4 0 0]', [1 0.5], k, w, (q - s) / norm (q - s));
+  assert (issparse (J)); assert (size (J), [1 8]);
+  assert (J(7), -w(1), 1e-15);
+  assert (J(7), (modelsnap ([0 0 0; 4 0 0]', [1 + 1e-6, 0.5], [1; 2], [], [2; 3; 0]) - d) / 1e-6, 1e-6);
+
   [d, i] = envelopescan ([0 0 1; 0 0 0]);
   assert (d, [2 1 0; sqrt(5) sqrt(2) 1]);
   assert (i, [4 4 4; 4 4 4]);
-  printf ("check_modules: all seven modules work\n");
+  printf ("check_modules: all eight modules work\n");
 end

@@ -8,7 +8,8 @@ function leak_check (module_dir, modules, call_count, bound_mb)
   %   only, as under valgrind), 0 otherwise; prints "leak check done" last.
   addpath (module_dir);
   if (ischar (modules))
-    modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap"};
+    modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap", ...
+               "modeljacobian"};
   end
   failed = false;
   for m = 1:numel (modules)
@@ -96,6 +97,12 @@ function calls = cases (name)
                call(1, C, R, [1; 6], T, points), call(1, C, -R, E, T, points), ...
                call(1, C, R, E, T, points'), call(7, C, R, E, T, points), ...
                call(1, C, R, E, T), call(1, C, R, {E}, T, points)};
+    case "modeljacobian"
+      C = randn (3, 6); R = rand (1, 6);
+      k = randi ([0 6], 3, 300); w = rand (3, 300); n = randn (3, 300);
+      calls = {call(1, C, R, k, w, n), call(0, C, R, k(:, 1:5), w(:, 1:5), n(:, 1:5)), ...
+               call(1, C, R, [k(:, 1:299), [7; 0; 0]], w, n), call(1, C, R, k, w, n(:, 1:2)), ...
+               call(1, C, R, k, w), call(2, C, R, k, w, n), call(1, C, R, k, {w}, n)};
     case "slabfaces"
       [centres, radii] = sample_slab ();
       args = [num2cell(centres, 1), num2cell(radii)];
