@@ -184,3 +184,10 @@ if(HULLKIT_HOST)
   hullkit_copy_help(hullkit.m hullkit_overview_help)
   hullkit_copy_help(Contents.m hullkit_contents_help)
 endif()
+
+# The example model and its depth frame: plain functions beside the modules.
+if(HULLKIT_HOST)
+  foreach(example hullkit_hand hullkit_depth_frame)
+    hullkit_copy_help(${example}.m ${example}_example)
+  endforeach()
+endif()

@@ -2,8 +2,7 @@ function file = demo_model (out_dir)
   % modelsnap on the hand-like sphere model: its signed distance in the
   % palm's plane z = 0, and a few points of that plane joined to their
   % closest points on the model (drawn in the plane; their heights differ).
-  addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "tests", "fixtures"));
-  [C, R, E, T] = hand_model ();
+  [C, R, E, T] = hullkit_hand ();
   x = linspace (-7, 9, 321); y = linspace (-17, 16, 561);
   [X, Y] = meshgrid (x, y);
   D = reshape (modelsnap (C, R, E, T, [X(:)'; Y(:)'; zeros(1, numel (X))]), size (X));

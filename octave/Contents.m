@@ -13,6 +13,10 @@
 %   modelsnap    - Nearest part, signed distance and closest point of many points.
 %   modeljacobian - Sparse Jacobian of modelsnap's distances in the model's parameters.
 %
+% An example model
+%   hullkit_hand        - A sphere model of a right hand, and a depth frame of it.
+%   hullkit_depth_frame - A synthetic depth frame of any sphere model.
+%
 % Images
 %   envelopescan - Exact Euclidean distance transform with nearest-feature indices.
 %

@@ -22,6 +22,11 @@ function hullkit ()
 %   modeljacobian - the sparse Jacobian of modelsnap's distances with
 %                  respect to the model's centres and radii
 %
+% An example model (plain functions, for trying the above on)
+%   hullkit_hand - a sphere model of a right hand (31 parts), and a
+%                  synthetic depth frame of it
+%   hullkit_depth_frame - a synthetic depth frame of any sphere model
+%
 % Images
 %   envelopescan - exact Euclidean distance transform of a 2-D image, with
 %                  the linear index of the nearest feature pixel
