@@ -1,12 +1,12 @@
 // Where a second thread starts to pay: for each batch kernel, the time of
 // 2 C items on one thread against the same items cut into two chunks of C
-// on two threads (parallel_for, one thread started and joined per call),
+// on two threads (parallel_for, its worker kept between the calls),
 // for chunk sizes C from small to large, outputs in fresh memory each time
 // as the host hands them over. The modules' chunk sizes are chosen from
 // this: the smallest C at which two threads are clearly faster.
 //
-// Prints "kernel C one_thread_us two_threads_us ratio" lines, and the cost
-// of starting and joining the workers of an empty loop for several counts.
+// Prints "kernel C one_thread_us two_threads_us ratio" lines (what the
+// threads themselves cost a call: bench/thread_start_bench).
 
 #include <sys/mman.h>
 
@@ -138,15 +138,5 @@ int main() {
     }
   }
 
-  std::printf("\nstarting and joining the workers of a loop of empty chunks, microseconds\n");
-  for (int threads : {2, 4, 8, 15}) {
-    double best = 1e300;
-    for (int r = 0; r < 200; ++r) {
-      const auto start = std::chrono::steady_clock::now();
-      host::parallel_for(threads, threads, 1, no_interrupt, [](int, std::int64_t, std::int64_t) {});
-      best = std::min(best, seconds_since(start));
-    }
-    std::printf("%3d threads %8.1f\n", threads, best * 1e6);
-  }
   return 0;
 }

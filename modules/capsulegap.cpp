@@ -30,11 +30,11 @@ void capsulegap_body(host::GatewayCall& call) {
       ", as many as argument 1 (centre c1) has; pass the centres as d x 1 columns");
   const std::size_t n = call.columns(5);
 
-  // Chunks of about 12288 coordinates (4096 points in 3-D, some 70 us of
-  // work): two threads first beat one at 2048 points in 3-D
-  // (bench/parallel_threshold_bench), so a call below 8192 points stays on
-  // the calling thread.
-  const std::size_t chunk = std::max<std::size_t>(1, 12288 / std::max<std::size_t>(d, 1));
+  // Chunks of about 3072 coordinates (1024 points in 3-D, some 17 us of
+  // work): a second thread pays from chunks of some 256 points on
+  // (bench/parallel_threshold_bench), and 10^4 points then make ten
+  // chunks. A call of more than one chunk takes a worker per chunk.
+  const std::size_t chunk = std::max<std::size_t>(1, 3072 / std::max<std::size_t>(d, 1));
   double* distances = call.make_column(1, n);
   host::prefer_large_pages(distances, n);
   host::parallel_over(call, n, chunk, [&](int, std::size_t begin, std::size_t end) {

@@ -37,10 +37,10 @@ void slabgap_body(host::GatewayCall& call) {
   const std::size_t n = call.columns(13);
 
   const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
-  // Chunks of 2048 points (some 130 us of work): two threads first beat
-  // one at 1024 points (bench/parallel_threshold_bench), so a call below
-  // 4096 points stays on the calling thread.
-  constexpr std::size_t kChunk = 2048;
+  // Chunks of 512 points (some 33 us of work): a second thread pays from
+  // chunks of some 64 points on (bench/parallel_threshold_bench). A call
+  // of more than one chunk takes a worker per chunk.
+  constexpr std::size_t kChunk = 512;
   double* distances = call.make_column(1, n);
   host::prefer_large_pages(distances, n);
   host::parallel_over(call, n, kChunk, [&](int, std::size_t begin, std::size_t end) {

@@ -50,7 +50,7 @@
 %! rand ("seed", 21);
 %! for d = [2 3 5]
 %!   c1 = zeros (d, 1); c2 = [4; 1; zeros(d - 2, 1)];
-%!   for n = [0 1 2 3 7 4095 4096 4097 12289 100003]
+%!   for n = [0 1 2 3 7 613 614 615 1023 1024 1025 1535 1537 4096 12289 100003]
 %!     P = points_with_edges (d, n);
 %!     same_bits_for_every_count (sprintf ("capsulegap d=%d n=%d", d, n), ...
 %!                                @() {capsulegap(c1, c2, 2, 1, P)});
@@ -70,7 +70,7 @@
 %!test # slabgap: tiny, odd and many-chunk point counts
 %! rand ("seed", 22);
 %! [c, r, tf, tg] = sample_slab_for_threads ();
-%! for n = [0 1 2 3 7 2047 2048 2049 8191 100003]
+%! for n = [0 1 2 3 7 511 512 513 2048 8191 100003]
 %!   P = points_with_edges (3, n);
 %!   same_bits_for_every_count (sprintf ("slabgap n=%d", n), ...
 %!     @() {slabgap(c(:, 1), c(:, 2), c(:, 3), r(1), r(2), r(3), tf(:, 1), tf(:, 2), tf(:, 3), ...
