@@ -2,7 +2,8 @@
 #
 #   cmake --install <build> --prefix <prefix>
 #
-# gives <prefix>/include/hullkit/{geometry,imaging}/*.h, the static libraries
+# gives <prefix>/include/hullkit/{geometry,imaging}/*.h (the API; not the
+# internal/ folders), the static libraries
 # hullkit_geometry and hullkit_imaging, and <prefix>/lib/cmake/hullkit with
 # hullkitConfig.cmake, so that another project writes
 #
@@ -32,9 +33,12 @@ install(TARGETS ${hullkit_kernel_targets}
 
 foreach(kernel_dir geometry imaging)
   if(TARGET hullkit_${kernel_dir})
+    # internal/ holds the rules the kernels are built from: compiled into
+    # the libraries, not part of the API.
     install(DIRECTORY "${PROJECT_SOURCE_DIR}/${kernel_dir}/"
       DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/hullkit/${kernel_dir}"
-      FILES_MATCHING PATTERN "*.h")
+      FILES_MATCHING PATTERN "*.h"
+      PATTERN "internal" EXCLUDE)
   endif()
 endforeach()
 

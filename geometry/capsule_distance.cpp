@@ -5,9 +5,11 @@
 
 #include <vector>
 
-#include "geometry/capsule_projection.h"
-#include "geometry/scale_range.h"
-#include "geometry/sign_rule.h"
+#include "geometry/internal/capsule_rule.h"
+#include "geometry/internal/constants.h"
+#include "geometry/internal/scale_range.h"
+#include "geometry/internal/sign_rule.h"
+#include "geometry/internal/vector_sums.h"
 
 namespace hullkit {
 
@@ -169,8 +171,8 @@ double signed_distance_in_range(const double* c1_in, const double* c2_in, double
   return result;
 }
 
-}  // namespace
-
+// The exponent e by which capsule_signed_distance scales this call's inputs
+// (2^e), 0 when their magnitudes need no scaling.
 int capsule_scale_exponent(const double* c1, const double* c2, double r1, double r2,
                            const double* p, std::size_t d) {
   MagnitudeRange range;
@@ -178,8 +180,6 @@ int capsule_scale_exponent(const double* c1, const double* c2, double r1, double
   range.add(r1), range.add(r2);
   return scale_exponent(range, 2);
 }
-
-namespace {
 
 // The call on inputs scaled by 2^e (the one place that allocates), the
 // result scaled back.

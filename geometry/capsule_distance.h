@@ -21,19 +21,9 @@ namespace hullkit {
 //
 // Sums run over the coordinates in index order from 0.0. Inputs of extreme
 // magnitude (beyond about 1e144, or nonzero below about 1e-120) are scaled
-// by a power of two for the call (scale_range.h), which allocates scratch
+// by a power of two for the call (internal/scale_range.h), which allocates scratch
 // for them; otherwise nothing is allocated.
 double capsule_signed_distance(const double* c1, const double* c2, double r1, double r2,
                                const double* p, std::size_t d);
-
-// The exponent e by which capsule_signed_distance scales this call's inputs
-// (2^e), 0 when their magnitudes need no scaling.
-int capsule_scale_exponent(const double* c1, const double* c2, double r1, double r2,
-                           const double* p, std::size_t d);
-
-// Sums of products over n doubles, in index order from 0.0.
-double vector_dot(const double* a, const double* b, std::size_t n);
-double vector_length(const double* a, std::size_t n);
-double vector_distance(const double* a, const double* b, std::size_t n);
 
 }  // namespace hullkit

@@ -2,11 +2,12 @@
 
 #include <limits>
 
-#include "geometry/batch_attributes.h"
 #include "geometry/capsule_distance.h"
 #include "geometry/capsule_projection.h"
-#include "geometry/scale_range.h"
-#include "geometry/sign_rule.h"
+#include "geometry/internal/batch_attributes.h"
+#include "geometry/internal/capsule_rule.h"
+#include "geometry/internal/scale_range.h"
+#include "geometry/internal/sign_rule.h"
 
 namespace hullkit {
 namespace {

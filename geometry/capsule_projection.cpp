@@ -2,19 +2,12 @@
 
 #include <cmath>
 
-#include "geometry/scale_range.h"
+#include "geometry/internal/capsule_rule.h"
+#include "geometry/internal/constants.h"
+#include "geometry/internal/scale_range.h"
 
 namespace hullkit {
 namespace {
-
-// capsulesnap's inside flag asks for a depth of at least one millionth: the
-// double nearest to −1e-6.
-constexpr double kInsideMargin = -1e-6;
-
-// Below this fraction of the call's largest magnitude, |p − s| is too small
-// for the direction (p − s)/|p − s|: the rounding of the foot on the axis
-// (a unit in the last place of the coordinates) tilts it.
-constexpr double kNearAxis = 0x1p-26;
 
 // The side's surface point for p close to the axis: s plus ρ along the
 // side's normal, (k·r̂ + δ·û)/L, with û the axis direction and r̂ the unit
@@ -104,7 +97,7 @@ CapsuleSnap project_onto_capsule(const Vec3& c1, const Vec3& c2, double r1, doub
     feature.push_back(i1);
     feature.push_back(i2);
   }
-  snap.inside = !(depth > kInsideMargin);  // also true when the difference is NaN
+  snap.inside = !(depth > kInsideDepth);  // also true when the difference is NaN
   return snap;
 }
 

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry/batch_attributes.h"
 #include "geometry/capsule_distance_batch.h"
-#include "geometry/scale_range.h"
+#include "geometry/internal/batch_attributes.h"
+#include "geometry/internal/box_bound.h"
+#include "geometry/internal/model_search.h"
+#include "geometry/internal/scale_range.h"
 #include "geometry/slab_distance_batch.h"
 
 #ifdef PK_STATS

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "geometry/cell_order.h"
+#include "geometry/internal/box_bound.h"
+#include "geometry/internal/model_search.h"
 #include "geometry/model_packet.h"
 
 namespace hullkit {

@@ -3,8 +3,6 @@
 // distance, its number, and on request the closest surface point, its
 // skeleton point and the feature it lies on.
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,46 +13,6 @@
 namespace hullkit {
 
 constexpr std::uint32_t kNoPart = 0xffffffffu;
-
-// The search lowers every bound by a margin of rounding, 1e-9 (1 + the
-// largest magnitude of p and of the model), and by this fraction of the
-// largest radius below it.
-constexpr double kRadiusSlack = 1.0 / 1024;
-
-// The largest magnitude of p and of the model: the scale of the rounding in
-// the parts' distances (a few units in the last place of the coordinates
-// involved).
-inline double rounding_scale(const SphereModel& model, const Vec3& p) {
-  return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), model.scale});
-}
-
-// A relative margin far above that rounding and far below any gap that
-// pruning gains from.
-inline double rounding_margin(const SphereModel& model, const Vec3& p) {
-  return 1e-9 * (1 + rounding_scale(model, p));
-}
-
-// What a bound of a node or part whose spheres are at most max_radius is
-// lowered by, for a point of rounding margin `margin`.
-inline double bound_slack(double margin, double max_radius) {
-  return margin + kRadiusSlack * max_radius;
-}
-
-// Whether p needs every part tried (kTinyCoordinate).
-inline bool needs_every_part(const SphereModel& model, const Vec3& p) {
-  const auto tiny = [](double x) { return std::fabs(x) < kTinyCoordinate; };
-  const bool small = tiny(p.x) || tiny(p.y) || tiny(p.z);
-  const bool nonzero_small =
-      (tiny(p.x) && p.x != 0) || (tiny(p.y) && p.y != 0) || (tiny(p.z) && p.z != 0);
-  return nonzero_small || (model.tiny_coordinates && small);
-}
-
-// The model's tie rule: a part's distance replaces the best found so far
-// when smaller, or equal at a lower part number (kNoPart: none found yet,
-// so that +Inf takes part); NaN never does.
-inline bool replaces(double distance, std::uint32_t part, double best, std::uint32_t best_part) {
-  return distance < best || (distance == best && part < best_part);
-}
 
 struct NearestPart {
   double distance;     // the smallest signed distance over the parts
@@ -67,7 +25,8 @@ struct NearestPart {
 // rounding) is strictly greater than the best distance found so far, so a
 // skipped part can neither be smaller nor tie. Parts whose distance is NaN
 // never win; when all are NaN (a NaN point) the result is NaN and part 0.
-// Points near tiny coordinates (see kTinyCoordinate) try every part.
+// The bounds are lowered by margins of rounding, and points near tiny
+// coordinates try every part (geometry/internal/model_search.h).
 // The model must have at least one part.
 //
 // `first_guess` (a part number, or none) is evaluated before the search:

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry/scale_range.h"
+#include "geometry/internal/scale_range.h"
+#include "geometry/internal/triangle_rules.h"
 #include "geometry/triangle.h"
 
 namespace hullkit {

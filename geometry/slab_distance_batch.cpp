@@ -1,7 +1,9 @@
 #include "geometry/slab_distance_batch.h"
 
-#include "geometry/batch_attributes.h"
-#include "geometry/sign_rule.h"
+#include "geometry/internal/batch_attributes.h"
+#include "geometry/internal/capsule_rule.h"
+#include "geometry/internal/sign_rule.h"
+#include "geometry/internal/slab_rules.h"
 
 namespace hullkit {
 namespace {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "geometry/scale_range.h"
+#include "geometry/internal/scale_range.h"
+#include "geometry/internal/sign_rule.h"
+#include "geometry/internal/slab_rules.h"
 
 namespace hullkit {
 namespace {

@@ -6,13 +6,12 @@
 // order. The tangent triangles are used as given: that they touch the
 // spheres is the caller's responsibility.
 //
-// The rules live here once, as inline functions, for the single-point
-// kernel and the branch-free batch of slab_distance_batch.h alike.
+// The rules are written once, as inline functions in
+// geometry/internal/slab_rules.h, for the single-point kernel and the
+// branch-free batch of slab_distance_batch.h alike.
 
-#include "geometry/batch_attributes.h"
 #include "geometry/capsule_projection.h"
 #include "geometry/far_point.h"
-#include "geometry/sign_rule.h"
 #include "geometry/triangle.h"
 #include "geometry/vec3.h"
 
@@ -101,70 +100,5 @@ double slab_signed_distance(const Vec3& c1, const Vec3& c2, const Vec3& c3, doub
                             double r2, double r3, const Vec3& f1, const Vec3& f2,
                             const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
                             const Vec3& p);
-
-// The face rules for one point, branch-free. The nearer tangent plane is
-// the first one only when its foot is strictly nearer, or on an exact tie
-// when only the first one's triangle holds p's projection (both feet are
-// equally near, and only a foot inside its triangle lies on the Slab; points
-// on the centres' plane tie whenever the radii differ, as it bisects the two
-// tangent planes). `near` when that face's triangle holds the projection;
-// else `far` when the farther face's triangle does and p lies strictly
-// beyond the farther plane. The surface point is the foot on the face that
-// answers (on the nearer face when none does), the skeleton point p's
-// projection onto the centres' plane.
-struct SlabFaceAnswer {
-  Vec3 skeleton_point;
-  Vec3 surface_point;
-  bool near;
-  bool far;
-};
-
-HULLKIT_INLINE SlabFaceAnswer slab_face_rules(const SlabGeometry& slab, const Vec3& p) {
-  const PreparedTriangle& f = slab.faces[0];
-  const PreparedTriangle& g = slab.faces[1];
-  const Vec3 pf = project_onto_plane(f, p);
-  const Vec3 pg = project_onto_plane(g, p);
-  const bool in_f = face_answers(f, barycentric_weights(f, p), pf);
-  const bool in_g = face_answers(g, barycentric_weights(g, p), pg);
-  const double distance_f = point_distance(pf, p), distance_g = point_distance(pg, p);
-  const bool first_nearer = (distance_f < distance_g) | ((distance_f == distance_g) & in_f & !in_g);
-  // Choices between bools are written with & and |: the vectoriser takes no
-  // select of bools.
-  const bool near = (first_nearer & in_f) | ((!first_nearer) & in_g);
-  const double side_f = dot(f.normal, p - f.a);
-  const double side_g = dot(g.normal, p - g.a);
-  const bool beyond_f = (slab.beyond_if_negative[0] & (side_f < 0)) |
-                        (slab.beyond_if_positive[0] & (side_f > 0));
-  const bool beyond_g = (slab.beyond_if_negative[1] & (side_g < 0)) |
-                        (slab.beyond_if_positive[1] & (side_g > 0));
-  const bool far = (!near) & ((first_nearer & in_g & beyond_g) | ((!first_nearer) & in_f & beyond_f));
-  // the first face's foot: the nearer one that answers or fails, or the
-  // farther one that answers
-  const bool first_foot = first_nearer ^ far;
-  return {project_onto_plane(slab.centres, p), select(first_foot, pf, pg), near, far};
-}
-
-// The nearest of three edges by the distances of their surface points to p:
-// a running choice from edge 1 with the bound set to the largest double,
-// taken only when strictly below the bound, so ties go to the lower number
-// and edge 1 wins when no distance is finite. Returns the winner's `value`
-// (its number for the single-point kernel, its signed distance for the
-// batch, which then selects between doubles only).
-template <class T>
-HULLKIT_INLINE T nearest_edge(double d1, double d2, double d3, T value1, T value2, T value3) {
-  constexpr double kLargest = 1.7976931348623157e308;  // the largest finite double
-  const bool nearer1 = d1 < kLargest;
-  const double bound1 = nearer1 ? d1 : kLargest;
-  const bool nearer2 = d2 < bound1;
-  const double bound2 = nearer2 ? d2 : bound1;
-  const bool nearer3 = d3 < bound2;
-  return nearer3 ? value3 : nearer2 ? value2 : value1;
-}
-
-// The one containing edge of three, scanning from edge 1: its `value`.
-template <class T>
-HULLKIT_INLINE T first_containing(bool contains1, bool contains2, T value1, T value2, T value3) {
-  return contains1 ? value1 : contains2 ? value2 : value3;
-}
 
 }  // namespace hullkit

@@ -5,8 +5,11 @@
 #include <limits>
 
 #include "geometry/capsule_distance.h"
-#include "geometry/model_hierarchy.h"
-#include "geometry/scale_range.h"
+#include "geometry/internal/box_bound.h"
+#include "geometry/internal/capsule_rule.h"
+#include "geometry/internal/constants.h"
+#include "geometry/internal/model_search.h"
+#include "geometry/internal/scale_range.h"
 #include "geometry/slab_faces.h"
 
 namespace hullkit {
@@ -18,7 +21,7 @@ Vec3 centre_of(const double* centres, std::uint32_t sphere) {
 }
 
 // The exponent e that brings the spheres (c_i, r_i) into the range whose
-// products of `degree` coordinates need no scaling (scale_range.h): 0 for
+// products of `degree` coordinates need no scaling (internal/scale_range.h): 0 for
 // spheres already in it.
 int frame_exponent(const Vec3* c, const double* r, int count, int degree) {
   MagnitudeRange range;
@@ -63,7 +66,7 @@ double inside_margin(const Vec3& ca, const Vec3& cb, double ra, double rb) {
       point_distance(scaled(ca, e), scaled(cb, e)) + std::ldexp(ra, e) + std::ldexp(rb, e);
   const double largest = std::max({std::fabs(ca.x), std::fabs(ca.y), std::fabs(ca.z),
                                    std::fabs(cb.x), std::fabs(cb.y), std::fabs(cb.z)});
-  return std::max(std::ldexp(1e-12 * size, -e), kCoordinateRounding * largest);
+  return std::max(std::ldexp(kInnerSphereMargin * size, -e), kCoordinateRounding * largest);
 }
 
 // The box of the spheres, and the largest radius.

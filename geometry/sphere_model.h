@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/box.h"
 #include "geometry/capsule_projection.h"
 #include "geometry/far_point.h"
 #include "geometry/slab_projection.h"
@@ -15,22 +16,9 @@
 
 namespace hullkit {
 
-// An axis-aligned box, lo ≤ hi in every coordinate.
-struct Box {
-  Vec3 lo, hi;
-};
-
 enum class PartShape : std::uint8_t { capsule, slab };
 
 constexpr int kSlabBoundDirections = 11;
-
-// Below this magnitude (about 1e-138) a coordinate difference squared
-// underflows, and the kernels' distances stray from the geometry (a
-// Capsule's depth at a subnormal offset from its centre came out 2.5% of its
-// radius beyond the radius itself): no bound holds there. A point with a
-// nonzero coordinate that small, or any point with a coordinate that small
-// in a model with such a coordinate, is answered by trying every part.
-constexpr double kTinyCoordinate = 0x1p-460;
 
 // A Slab part's own form: its prepared geometry, and the unit directions w
 // of its lower bound with max_i (c_i·w + r_i) at each: its tangent planes'
@@ -69,6 +57,7 @@ struct SphereModel {
   std::vector<SlabPart> slabs;            // and of the Slab parts
   double scale;           // largest |centre coordinate| + radius over the spheres used
   bool tiny_coordinates;  // a centre coordinate x with 0 < |x| < kTinyCoordinate
+                          // (geometry/internal/constants.h)
 };
 
 enum class ModelProblem {

@@ -1,5 +1,7 @@
 #include "geometry/triangle.h"
 
+#include "geometry/internal/triangle_rules.h"
+
 namespace hullkit {
 
 PreparedTriangle prepare_triangle(const Vec3& a, const Vec3& b, const Vec3& c) {

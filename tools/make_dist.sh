@@ -23,10 +23,9 @@ sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" "$root/package/DESCRIPTION.i
 cp "$root/COPYING" "$root/package/INDEX" "$root/package/NEWS" "$root/package/post_install.m" "$pkg/"
 cp "$root"/octave/*.m "$pkg/inst/"
 cp "$root/package/src/Makefile" "$root/cmake/compile_flags.mk" "$pkg/src/"
-for dir in geometry imaging host modules; do
+for dir in geometry geometry/internal imaging host modules; do
   mkdir -p "$pkg/src/$dir"
-  cp "$root/$dir"/*.cpp "$pkg/src/$dir/"
-  for kind in h m; do
+  for kind in cpp h m; do
     if compgen -G "$root/$dir/*.$kind" >/dev/null; then cp "$root/$dir"/*.$kind "$pkg/src/$dir/"; fi
   done
 done

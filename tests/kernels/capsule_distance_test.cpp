@@ -3,6 +3,7 @@
 
 #include "geometry/capsule_distance.h"
 #include "geometry/capsule_distance_batch.h"
+#include "geometry/internal/vector_sums.h"
 
 #include <gtest/gtest.h>
 

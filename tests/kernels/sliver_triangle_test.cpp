@@ -18,6 +18,7 @@
 
 #include "geometry/nearest_on_triangle.h"
 #include "geometry/slab_projection.h"
+#include "geometry/internal/triangle_rules.h"
 #include "geometry/triangle.h"
 #include "slab_fixture.h"
 

@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "geometry/capsule_distance.h"
 #include "geometry/capsule_distance_batch.h"
+#include "geometry/internal/vector_sums.h"
 
 using namespace hullkit;
 using namespace hullkit::fuzz;

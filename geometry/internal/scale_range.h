@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 
+#include "geometry/internal/constants.h"
 #include "geometry/vec3.h"
 
 namespace hullkit {
@@ -34,16 +35,15 @@ struct MagnitudeRange {
 };
 
 // The magnitudes that need no scaling for products of up to `degree` (2 or
-// 4) inputs, [bottom, top]: such a product of inputs stays below 2^960, and
-// one of differences of nearby inputs (a difference is at least an ulp,
-// 2^-52 of its inputs) stays above 2^-1022, normal, with a margin.
+// 4) inputs, [bottom, top] (internal/constants.h says why).
 struct UnscaledRange {
   double top;
   double bottom;
 };
 
 inline UnscaledRange unscaled_range(int degree) {
-  return degree == 2 ? UnscaledRange{0x1p480, 0x1p-400} : UnscaledRange{0x1p240, 0x1p-180};
+  return degree == 2 ? UnscaledRange{kUnscaledTop2, kUnscaledBottom2}
+                     : UnscaledRange{kUnscaledTop4, kUnscaledBottom4};
 }
 
 // The exponent e with which to scale every input by 2^e (results scale back
