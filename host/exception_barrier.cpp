@@ -1,4 +1,4 @@
-#include "host/gateway.h"
+#include "host/exception_barrier.h"
 
 #include <cstdio>
 #include <exception>

@@ -2,7 +2,7 @@
 // The exception barrier every module body runs through, shared by the host
 // adapters (host/mex_adapter.cpp, host/oct_adapter.cpp).
 
-#include "host/arguments.h"
+#include "host/gateway_call.h"
 #include "host/host_call.h"
 
 namespace hullkit::host {

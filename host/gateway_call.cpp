@@ -1,19 +1,8 @@
-#include "host/arguments.h"
+#include "host/gateway_call.h"
 
-#include <cstdio>
+#include "host/refusal_text.h"
 
 namespace hullkit::host {
-
-std::string count_of(std::size_t count, const char* singular, const char* plural) {
-  return std::to_string(static_cast<unsigned long long>(count)) + " " +
-         (count == 1 ? singular : plural);
-}
-
-std::string number_text(double value) {
-  char text[32] = "NaN";
-  if (value == value) std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
 
 std::string GatewayCall::describe(int position) const {
   std::string shape;

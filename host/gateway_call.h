@@ -1,5 +1,5 @@
 #pragma once
-// Checked access to the inputs and outputs of one module call.
+// GatewayCall: checked access to the inputs and outputs of one module call.
 //
 // Every read of a module's inputs goes through a GatewayCall, which refuses
 // an argument before any of its data is touched: a function handle, a cell,
@@ -82,12 +82,5 @@ class GatewayCall {
   const char* module_;
   HostCall& host_;
 };
-
-// "1 element", "3 elements": a count and its noun, singular for 1.
-std::string count_of(std::size_t count, const char* singular, const char* plural);
-
-// A double as a message shows it: all 17 significant digits ("0.5",
-// "-1.0000000000000002", "inf"), "NaN" for any NaN.
-std::string number_text(double value);
 
 }  // namespace hullkit::host

@@ -26,7 +26,7 @@
 // The rules a body follows:
 // - Every check comes before any read of data and before any allocation.
 //   Inputs are numbered from 1, as the user writes them; GatewayCall
-//   (host/arguments.h) has the checked reads (doubles, matrix_with_rows,
+//   (host/gateway_call.h) has the checked reads (doubles, matrix_with_rows,
 //   scalar) and info()/describe() for checks of a module's own.
 // - A refusal is call.refuse("reason", "text"): the user sees the identifier
 //   "<module>:reason" and the message "<module>: text" in both builds.

@@ -2,7 +2,7 @@
 // The MEX host adapter: a module body as mexFunction (MATLAB, and Octave's
 // MEX interface). Included through host/module_entry.h.
 
-#include "host/gateway.h"
+#include "host/exception_barrier.h"
 #include "mex.h"
 
 namespace hullkit::host {

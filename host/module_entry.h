@@ -4,8 +4,8 @@
 // the file is being compiled for: Octave's native oct-file interface when
 // HULLKIT_HOST_OCT is defined, the MEX interface otherwise.
 
-#include "host/arguments.h"
-#include "host/gateway.h"
+#include "host/gateway_call.h"
+#include "host/exception_barrier.h"
 
 #if defined(HULLKIT_HOST_OCT)
 #include "host/oct_adapter.h"

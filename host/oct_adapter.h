@@ -5,7 +5,7 @@
 #include <octave/defun-dld.h>
 #include <octave/ovl.h>
 
-#include "host/gateway.h"
+#include "host/exception_barrier.h"
 
 namespace hullkit::host {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "host/arguments.h"
+#include "host/gateway_call.h"
 #include "host/parallel_for.h"
 
 namespace hullkit::host {

@@ -2,7 +2,7 @@
 // Reading geometric values out of checked gateway inputs.
 
 #include "geometry/vec3.h"
-#include "host/arguments.h"
+#include "host/gateway_call.h"
 
 namespace hullkit::host {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "geometry/capsule_projection.h"
-#include "host/index_conversion.h"
+#include "host/labels.h"
 #include "host/module_entry.h"
-#include "host/points.h"
+#include "host/shape_arguments.h"
 
 using namespace hullkit;
 
@@ -22,8 +22,8 @@ void capsulesnap_body(host::GatewayCall& call) {
   const Vec3 c2 = host::read_point(call, 3, "centre c2");
   const double r1 = call.scalar(4, "radius r1");
   const double r2 = call.scalar(5, "radius r2");
-  const std::uint64_t i1 = host::index_from_double(call.scalar(6, "vertex index i1"));
-  const std::uint64_t i2 = host::index_from_double(call.scalar(7, "vertex index i2"));
+  const std::uint64_t i1 = host::read_label64(call, 6, "vertex index i1");
+  const std::uint64_t i2 = host::read_label64(call, 7, "vertex index i2");
 
   const CapsuleSnap snap = project_onto_capsule(c1, c2, r1, r2, i1, i2, p);
   const Vec3& skeleton_point = snap.skeleton_point;

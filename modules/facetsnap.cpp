@@ -9,7 +9,7 @@
 #include "geometry/nearest_on_triangle.h"
 #include "host/labels.h"
 #include "host/module_entry.h"
-#include "host/points.h"
+#include "host/shape_arguments.h"
 
 using namespace hullkit;
 
@@ -22,9 +22,9 @@ void facetsnap_body(host::GatewayCall& call) {
   const Vec3 b = host::read_point(call, 2, "corner B");
   const Vec3 c = host::read_point(call, 3, "corner C");
   const Vec3 p = host::read_point(call, 4, "query point p");
-  const std::int32_t ia = host::read_label(call, 5, "vertex index iA");
-  const std::int32_t ib = host::read_label(call, 6, "vertex index iB");
-  const std::int32_t ic = host::read_label(call, 7, "vertex index iC");
+  const std::int32_t ia = host::read_label32(call, 5, "vertex index iA");
+  const std::int32_t ib = host::read_label32(call, 6, "vertex index iB");
+  const std::int32_t ic = host::read_label32(call, 7, "vertex index iC");
 
   const TrianglePoint nearest = nearest_on_triangle(a, b, c, ia, ib, ic, p);
   const Vec3& point = nearest.point;

@@ -17,6 +17,7 @@
 #include "geometry/model_jacobian.h"
 #include "host/module_entry.h"
 #include "host/parallel_call.h"
+#include "host/refusal_text.h"
 
 using namespace hullkit;
 

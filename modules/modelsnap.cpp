@@ -24,6 +24,7 @@
 #include "host/fresh_pages.h"
 #include "host/module_entry.h"
 #include "host/parallel_call.h"
+#include "host/refusal_text.h"
 
 using namespace hullkit;
 

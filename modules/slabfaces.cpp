@@ -5,10 +5,10 @@
 // (f1 f2 f3 and g1 g2 g3, in the order slabgap takes them). Refused when
 // there are no two tangent planes.
 
-
 #include "geometry/slab_faces.h"
 #include "host/module_entry.h"
-#include "host/points.h"
+#include "host/refusal_text.h"
+#include "host/shape_arguments.h"
 
 using namespace hullkit;
 

@@ -11,7 +11,7 @@
 #include "host/module_entry.h"
 #include "host/fresh_pages.h"
 #include "host/parallel_call.h"
-#include "host/points.h"
+#include "host/shape_arguments.h"
 
 using namespace hullkit;
 

@@ -1,6 +1,6 @@
 // Vertex indices between the host's doubles and unsigned 64-bit labels.
 
-#include "host/index_conversion.h"
+#include "host/labels.h"
 
 #include <gtest/gtest.h>
 
