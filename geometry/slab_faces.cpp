@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/scale_range.h"
+#include "geometry/internal/scale_range.h"
 
 namespace hullkit {
 namespace {

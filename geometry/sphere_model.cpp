@@ -10,6 +10,7 @@
 #include "geometry/internal/constants.h"
 #include "geometry/internal/model_search.h"
 #include "geometry/internal/scale_range.h"
+#include "geometry/internal/triangle_rules.h"
 #include "geometry/slab_faces.h"
 
 namespace hullkit {
