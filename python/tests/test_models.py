@@ -20,7 +20,8 @@ SOURCE_TREE = os.environ.get("HULLKIT_SOURCE_TREE")
 def octave_hand(copies):
     """The hand of the Octave tests, through Octave: C, R, E, T as one column of doubles."""
     fixtures = pathlib.Path(SOURCE_TREE) / "tests" / "fixtures"
-    script = (f"addpath('{fixtures}'); [C, R, E, T] = hand_model({copies}); "
+    octave_folder = pathlib.Path(SOURCE_TREE) / "octave"
+    script = (f"addpath('{fixtures}'); addpath('{octave_folder}'); [C, R, E, T] = hand_model({copies}); "
               "h = cellstr(num2hex([C(:); R(:); E(:); T(:)])); printf('%s\\n', h{:});")
     out = subprocess.run(["octave-cli", "--no-history", "--no-gui", "--norc", "--quiet",
                           "--eval", script], capture_output=True, text=True, timeout=120)
