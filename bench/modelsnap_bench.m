@@ -65,6 +65,58 @@ function modelsnap_bench (sizes, counts)
     printf ("  %d parts: %s\n", numel (hand_model_parts (sizes(m))),
             sprintf ("%.2fx ", per_point_d(m, :) ./ per_point_d(1, :)));
   endfor
+  clouds_and_threads (sizes(1));
+endfunction
+
+function clouds_and_threads (copies)
+  % The same model with clouds of 10^5 points not in scan order: the scan
+  % cloud shuffled, and frame points moved in random directions by up to
+  % three times the mean sphere radius (inside and outside); each against
+  % the scan cloud. Then the scan cloud on T = 1, 2, 4 and 8 threads.
+  [C, R, E, T] = hand_model (copies);
+  parts = columns (E) + columns (T);
+  frame = depth_frame (C, R, E, T, 100);
+  randn ("state", 4); rand ("state", 4);
+  n = 1e5;
+  scan = frame(:, sort (randi (columns (frame), 1, n))) + 0.05 * randn (3, n);
+  shuffled = scan(:, randperm (n));
+  directions = randn (3, n);
+  directions ./= sqrt (sum (directions .^ 2, 1));
+  spread = frame(:, sort (randi (columns (frame), 1, n))) + ...
+           3 * mean (R) * rand (1, n) .* directions;
+  printf ("\n%d parts, %d points: clouds not in scan order, ns per point\n\n", parts, n);
+  printf ("| cloud | d only, 1 thread | d only | all outputs | all outputs/d only | d only/scan's, 1 thread | d only/scan's |\n");
+  printf ("|---|---|---|---|---|---|---|\n");
+  names = {"scan order", "shuffled", "spread 3 radii"};
+  clouds = {scan, shuffled, spread};
+  for c = 1:3
+    P = clouds{c};
+    d_one(c) = best_time (@() on_threads ("1", C, R, E, T, P), 3) / n * 1e9;
+    d_all(c) = best_time (@() modelsnap (C, R, E, T, P), 10) / n * 1e9;
+    all_outputs = best_time (@() all_six (C, R, E, T, P), 10) / n * 1e9;
+    printf ("| %s | %.0f | %.1f | %.1f | %.2fx | %.2fx | %.2fx |\n", names{c}, d_one(c), d_all(c), ...
+            all_outputs, all_outputs / d_all(c), d_one(c) / d_one(1), d_all(c) / d_all(1));
+  endfor
+  printf ("\nthe scan cloud on T threads: ns per point, and the speed-up over one thread / T\n\n");
+  printf ("| T | d only | speed-up | speed-up / T |\n|---|---|---|---|\n");
+  for t = [1 2 4 8]
+    time = best_time (@() on_threads (num2str (t), C, R, E, T, scan), 5) / n * 1e9;
+    if (t == 1)
+      one = time;
+    endif
+    printf ("| %d | %.1f | %.2fx | %.2f |\n", t, time, one / time, one / time / t);
+  endfor
+endfunction
+
+function on_threads (count, C, R, E, T, P)
+  old = getenv ("HULLKIT_NUM_THREADS");
+  setenv ("HULLKIT_NUM_THREADS", count);
+  d = modelsnap (C, R, E, T, P);
+  if (isempty (old)), unsetenv ("HULLKIT_NUM_THREADS"); else, setenv ("HULLKIT_NUM_THREADS", old); endif
+endfunction
+
+function all_six (C, R, E, T, P)
+  [d, part, q, s, k, w] = modelsnap (C, R, E, T, P);
 endfunction
 
 function p = hand_model_parts (copies)
