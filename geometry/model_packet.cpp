@@ -29,6 +29,7 @@ struct Packet {
   int slot[kPacketSize];  // the point's place in the caller's packet
   Box bounds;             // holds every point
   double largest_margin;
+  double largest_best;  // of best: never NaN (NaN never replaces a best)
 };
 
 // A lower bound of every point's distance to the parts inside the box (see
@@ -44,13 +45,8 @@ double packet_bound(const Packet& packet, const Box& box, double max_radius) {
   return gap - bound_slack(packet.largest_margin, max_radius);
 }
 
-// Whether some point's best is at least `bound`.
-bool packet_open(const Packet& packet, double bound) {
-  for (int i = 0; i < packet.n; ++i) {
-    if (!(bound > packet.best[i])) return true;
-  }
-  return false;
-}
+// Whether some point's best is at least `bound` (NaN: all are).
+bool packet_open(const Packet& packet, double bound) { return !(bound > packet.largest_best); }
 
 // A point the packet search answers: finite, and within the range the batch
 // kernels compute without scaling; otherwise nearest_part answers it.
@@ -96,7 +92,7 @@ void part_bounds(const Packet& packet, const SphereModel& model, const ModelPart
 // model's tie rule.
 void evaluate(const SphereModel& model, std::uint32_t number, const double* bound,
               Packet& packet) {
-  double gathered[3 * kPacketSize], distances[kPacketSize];
+  double gathered[3 * kPacketSize], distances[kPacketSize], ceiling[kPacketSize];
   int which[kPacketSize];
   int count = 0;
   for (int i = 0; i < packet.n; ++i) {
@@ -104,6 +100,7 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
     gathered[3 * count] = packet.x[i];
     gathered[3 * count + 1] = packet.y[i];
     gathered[3 * count + 2] = packet.z[i];
+    ceiling[count] = packet.best[i];
     which[count++] = i;
   }
   if (count == 0) return;
@@ -121,7 +118,8 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
   } else if (part.shape == PartShape::capsule) {
     capsule_signed_distances(model.capsules[part.form], gathered, count, distances);
   } else {
-    slab_signed_distances(model.slabs[part.form].geometry, gathered, count, distances);
+    // a distance above the point's best neither replaces it nor ties
+    slab_signed_distances(model.slabs[part.form].geometry, gathered, count, ceiling, distances);
   }
   for (int j = 0; j < count; ++j) {
     const int i = which[j];
@@ -130,6 +128,9 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
       packet.part[i] = number;
     }
   }
+  double largest = -std::numeric_limits<double>::infinity();
+  for (int i = 0; i < packet.n; ++i) largest = std::max(largest, packet.best[i]);
+  packet.largest_best = largest;
 }
 
 // Whether some point's bound does not exceed its best; the smallest such
@@ -241,6 +242,7 @@ void nearest_parts(const SphereModel& model, const ModelHierarchy& tree, const d
   if (packet.n == 0) return;
   packet.bounds = {{packet.x[0], packet.y[0], packet.z[0]}, {packet.x[0], packet.y[0], packet.z[0]}};
   packet.largest_margin = 0;
+  packet.largest_best = std::numeric_limits<double>::infinity();
   for (int j = 0; j < packet.n; ++j) {
     const Vec3 p{packet.x[j], packet.y[j], packet.z[j]};
     packet.bounds = merged(packet.bounds, {p, p});

@@ -1,5 +1,7 @@
 #include "geometry/slab_distance_batch.h"
 
+#include <limits>
+
 #include "geometry/internal/batch_attributes.h"
 #include "geometry/internal/capsule_rule.h"
 #include "geometry/internal/sign_rule.h"
@@ -64,6 +66,18 @@ HULLKIT_INLINE double edge_value(const EdgeValues& e1, const EdgeValues& e2,
   return (contains1 | contains2 | contains3) ? contained_value : nearest_value;
 }
 
+// The smallest value of the edges that contain p, +Inf when none does.
+HULLKIT_INLINE double lowest_containing(const EdgeValues& e1, const EdgeValues& e2,
+                                        const EdgeValues& e3) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double lowest = inf;
+  for (const EdgeValues* e : {&e1, &e2, &e3}) {
+    const double value = signed_by_radius(e->offset, e->radius, e->distance);
+    lowest = e->radius >= e->offset && value < lowest ? value : lowest;
+  }
+  return lowest;
+}
+
 // Points are handled in blocks whose coordinates and per-edge values live in
 // small arrays (15 KiB, in the first-level cache), one loop per stage: each
 // loop is short enough for the registers, and reads contiguous values. The
@@ -84,8 +98,8 @@ struct BlockValues {
 };
 
 HULLKIT_BATCH_CLONES
-void distances_block(const SlabGeometry& slab, const double* points, std::size_t n, double* out,
-                     BlockValues& v) {
+void distances_block(const SlabGeometry& slab, const double* points, std::size_t n,
+                     const double* ceiling, double* out, BlockValues& v) {
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) {
     v.x[i] = slab.to_scaled * points[3 * i];  // exact: a power of two, usually 1
@@ -123,16 +137,25 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
 #pragma omp simd
   for (std::size_t j = 0; j < m; ++j) {
     bool pair_rule;
-    v.edge[j] = edge_value({v.radius[0][j], v.offset[0][j], v.distance[0][j]},
-                           {v.radius[1][j], v.offset[1][j], v.distance[1][j]},
-                           {v.radius[2][j], v.offset[2][j], v.distance[2][j]}, pair_rule);
-    v.ex[j] = pair_rule ? 1.0 : 0.0;  // the coordinates are read no more
+    const EdgeValues e1{v.radius[0][j], v.offset[0][j], v.distance[0][j]};
+    const EdgeValues e2{v.radius[1][j], v.offset[1][j], v.distance[1][j]};
+    const EdgeValues e3{v.radius[2][j], v.offset[2][j], v.distance[2][j]};
+    v.edge[j] = edge_value(e1, e2, e3, pair_rule);
+    // the coordinates are read no more
+    v.ex[j] = pair_rule ? 1.0 : 0.0;
+    v.ey[j] = lowest_containing(e1, e2, e3);
   }
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) out[i] = slab.from_scaled * v.face[i];
   for (std::size_t j = 0; j < m; ++j) {
-    out[v.edge_point[j]] = slab.from_scaled * v.edge[j];
-    v.single_point[v.edge_point[j]] += v.ex[j];  // a far point stays 1 or more
+    const std::size_t i = v.edge_point[j];
+    // The pair rule answers with one of the containing edges' values: when
+    // even the lowest of them is above the ceiling, so is the answer.
+    const double lowest = slab.from_scaled * v.ey[j];
+    const bool above = ceiling != nullptr && lowest > ceiling[i];
+    const bool pair_rule = v.ex[j] != 0;
+    out[i] = pair_rule & above ? lowest : slab.from_scaled * v.edge[j];
+    v.single_point[i] += pair_rule & !above ? 1.0 : 0.0;  // a far point stays 1 or more
   }
 }
 
@@ -140,11 +163,16 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
 
 void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,
                            double* out) {
+  slab_signed_distances(slab, points, n, nullptr, out);
+}
+
+void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,
+                           const double* ceiling, double* out) {
   BlockValues values;
   for (std::size_t start = 0; start < n; start += kBlock) {
     const std::size_t count = n - start < kBlock ? n - start : kBlock;
     const double* block = points + 3 * start;
-    distances_block(slab, block, count, out + start, values);
+    distances_block(slab, block, count, ceiling ? ceiling + start : nullptr, out + start, values);
     // The pair rule re-projects a surface point onto another edge, and a far
     // point is answered from its stand-in: rare, and left to the
     // single-point kernel.

@@ -21,4 +21,13 @@ namespace hullkit {
 void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,
                            double* out);
 
+// The same for a search of the smallest distance, where only the values at
+// most ceiling[i] matter: out[i] is slab_signed_distance(slab, p_i) bit for
+// bit where that is at most ceiling[i], and some value above ceiling[i]
+// where it is larger. The pair rule answers with one of its containing
+// edges' values: a point whose every containing edge is above its ceiling
+// needs no further projection.
+void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,
+                           const double* ceiling, double* out);
+
 }  // namespace hullkit

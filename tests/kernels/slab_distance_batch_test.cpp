@@ -54,6 +54,29 @@ void expect_batch_equals_single(const Slab& k, const std::vector<Vec3>& points,
           << "): single " << single << ", batch " << batch[i];
     }
   }
+  // With a ceiling (a search for the smallest distance): exact where the
+  // distance is at most the ceiling, above the ceiling elsewhere. Ceilings
+  // at the distance, just below it, fixed and +Inf.
+  std::vector<double> ceiling(points.size()), below(points.size() + 1, 12345.0);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double single = slab_signed_distance(slab, points[i]);
+    const double choices[4] = {single, std::nextafter(single, -HUGE_VAL), -0.25, HUGE_VAL};
+    ceiling[i] = choices[i % 4];
+  }
+  slab_signed_distances(slab, coordinates.data(), points.size(), ceiling.data(), below.data());
+  EXPECT_EQ(12345.0, below.back()) << what << ": written past the end";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double single = slab_signed_distance(slab, points[i]);
+    if (std::isnan(single)) {
+      EXPECT_TRUE(std::isnan(below[i])) << what << ", point " << i << ": " << below[i];
+    } else if (single <= ceiling[i]) {
+      EXPECT_EQ(0, std::memcmp(&single, &below[i], sizeof single))
+          << what << ", point " << i << " under the ceiling " << ceiling[i] << ": single "
+          << single << ", batch " << below[i];
+    } else {
+      EXPECT_GT(below[i], ceiling[i]) << what << ", point " << i << ": single " << single;
+    }
+  }
 }
 
 // Points around a Slab: random ones near and far, and planted ones where the
