@@ -1,4 +1,4 @@
-#include "geometry/cell_order.h"
+#include "geometry/internal/cell_order.h"
 
 namespace hullkit {
 namespace {

@@ -1,4 +1,4 @@
-#include "geometry/model_packet.h"
+#include "geometry/internal/model_packet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,6 @@
 #include "geometry/internal/scale_range.h"
 #include "geometry/slab_distance_batch.h"
 
-#ifdef PK_STATS
-long pk_stats[8];
-#endif
 namespace hullkit {
 namespace {
 
@@ -104,10 +101,6 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
     which[count++] = i;
   }
   if (count == 0) return;
-#ifdef PK_STATS
-  pk_stats[model.parts[number].shape == PartShape::capsule ? 0 : 1] += count;
-  pk_stats[2] += 1;
-#endif
   const ModelPart& part = model.parts[number];
   if (part.shape == PartShape::capsule && part.to_frame != 1) {
     // a Capsule prepared in a scaled frame: its distance is computed unscaled

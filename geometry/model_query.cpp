@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry/cell_order.h"
+#include "geometry/internal/cell_order.h"
 #include "geometry/internal/box_bound.h"
 #include "geometry/internal/model_search.h"
-#include "geometry/model_packet.h"
+#include "geometry/internal/model_packet.h"
 
 namespace hullkit {
 namespace {
@@ -143,11 +143,12 @@ void write_answers(const SphereModel& model, const Vec3& p, const NearestPart& n
 void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
                  std::size_t begin, std::size_t end, const ModelQueryOutputs& outputs) {
   PacketGuesses guesses;
-  std::uint16_t order[kCellOrderSpan];
+  static_assert(kQuerySpan <= kCellOrderSpan, "cell_order orders a span at once");
+  std::uint16_t order[kQuerySpan];
   double packet[3 * kPacketSize];
   NearestPart nearest[kPacketSize];
-  for (std::size_t span = begin; span < end; span += kCellOrderSpan) {
-    const std::size_t count = std::min(kCellOrderSpan, end - span);
+  for (std::size_t span = begin; span < end; span += kQuerySpan) {
+    const std::size_t count = std::min(kQuerySpan, end - span);
     const double* span_points = points + 3 * span;
     // neighbours in one packet, in whatever order the points come
     cell_order(span_points, count, tree.nodes[0].bounds, order);

@@ -49,12 +49,18 @@ struct ModelQueryOutputs {
   double* weights;
 };
 
+// The points query_model puts in order at once: a range of a multiple of
+// this many is the cheapest to split into.
+constexpr std::size_t kQuerySpan = 1024;
+
 // Answers the points begin … end − 1, each as nearest_part does, bit for
 // bit: independent of how a larger range is split, so threads may take
 // parts of it. Neighbouring points mostly share their nearest part and
-// their search: every kCellOrderSpan points are put in cell order
-// (cell_order.h, whatever order they come in) and answered in packets of
-// kPacketSize (model_packet.h). Allocates nothing.
+// their search: every kQuerySpan points are put in the order of the cells
+// of a grid over the model (whatever order they come in) and answered in
+// packets of neighbours that traverse the hierarchy together, each part
+// evaluated for the packet's points by the batch kernels. Allocates
+// nothing.
 void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
                  std::size_t begin, std::size_t end, const ModelQueryOutputs& outputs);
 

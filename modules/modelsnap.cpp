@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "geometry/cell_order.h"
 #include "geometry/model_hierarchy.h"
 #include "geometry/model_query.h"
 #include "geometry/sphere_model.h"
@@ -149,10 +148,9 @@ void modelsnap_body(host::GatewayCall& call) {
   if (call.output_count() > 4) answers.features = make(5, 3, point_count);
   if (call.output_count() > 5) answers.weights = make(6, 3, point_count);
   // Chunks of the points query_model orders at once (1024), some 150 to 800
-  // us of work (about 0.15 to 0.8 us a point from 30 to 3000 parts), above
-  // the 65 us where two threads first beat one; the answers do not depend
-  // on the split.
-  constexpr std::size_t kChunk = kCellOrderSpan;
+  // us of work (about 0.15 to 0.8 us a point from 30 to 3000 parts); the
+  // answers do not depend on the split.
+  constexpr std::size_t kChunk = kQuerySpan;
   host::parallel_over(call, point_count, kChunk, [&](int, std::size_t begin, std::size_t end) {
     query_model(model, tree, points, begin, end, answers);
   });

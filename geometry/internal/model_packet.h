@@ -14,17 +14,11 @@
 namespace hullkit {
 
 // The most points a packet holds.
-#ifndef PK_SIZE
-#define PK_SIZE 16
-#endif
-constexpr int kPacketSize = PK_SIZE;
+constexpr int kPacketSize = 16;
 
 // The parts to try first for a packet: the answers of a neighbouring one.
 struct PacketGuesses {
-#ifndef PK_GUESS
-#define PK_GUESS 2
-#endif
-  static constexpr int kCount = PK_GUESS;
+  static constexpr int kCount = 2;
   std::uint32_t parts[kCount];
   PacketGuesses() { for (std::uint32_t& part : parts) part = kNoPart; }
 };
