@@ -93,9 +93,10 @@ int main() {
           256, 1 << 16);
   const Vec3 s1{0, 0, 0}, s2{3, 0.5, 0.3}, s3{0.5, 2.5, -0.2};
   auto shifted = [](const Vec3& p, double by) { return Vec3{p.x, p.y, p.z + by}; };
-  const SlabGeometry slab = prepare_slab(s1, s2, s3, 1, 1, 1, shifted(s1, 1), shifted(s2, 1),
-                                         shifted(s3, 1), shifted(s1, -1), shifted(s2, -1),
-                                         shifted(s3, -1));
+  const SlabFaces faces{{shifted(s1, 1), shifted(s2, 1), shifted(s3, 1)},
+                        {shifted(s1, -1), shifted(s2, -1), shifted(s3, -1)},
+                        {}};
+  const SlabGeometry slab = prepare_slab({s1, 1}, {s2, 1}, {s3, 1}, faces);
   compare("slabgap (points)", 1,
           [&](double* out, std::int64_t b, std::int64_t e) {
             slab_signed_distances(slab, points.data() + 3 * b, static_cast<std::size_t>(e - b),

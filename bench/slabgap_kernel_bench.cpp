@@ -27,6 +27,7 @@ int main() {
   };
   const Vec3 f1 = tangent(c1, r1, n[0]), f2 = tangent(c2, r2, n[0]), f3 = tangent(c3, r3, n[0]);
   const Vec3 g1 = tangent(c1, r1, n[1]), g2 = tangent(c2, r2, n[1]), g3 = tangent(c3, r3, n[1]);
+  const SlabFaces faces{{f1, f2, f3}, {g1, g2, g3}, {}};
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> coordinate(-2, 4);
   for (std::size_t count : {std::size_t{1000}, std::size_t{100000}, std::size_t{1000000}}) {
@@ -35,11 +36,11 @@ int main() {
     const int repeats = count < 100000 ? 2000 : (count < 1000000 ? 20 : 5);
     auto best_of = [&](auto&& run) { return best_ns_per_item(repeats, count, run); };
     const double batch = best_of([&] {
-      const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
+      const SlabGeometry slab = prepare_slab({c1, r1}, {c2, r2}, {c3, r3}, faces);
       slab_signed_distances(slab, points.data(), count, out.data());
     });
     const double single = best_of([&] {
-      const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3);
+      const SlabGeometry slab = prepare_slab({c1, r1}, {c2, r2}, {c3, r3}, faces);
       for (std::size_t i = 0; i < count; ++i) {
         const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
         out[i] = slab_signed_distance(slab, p);

@@ -44,8 +44,10 @@ bool triangles_in_range(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r
 
 }  // namespace
 
-bool slab_tangent_triangles(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
-                            double r3, SlabFaces& faces) {
+bool slab_tangent_triangles(const Sphere& s1, const Sphere& s2, const Sphere& s3,
+                            SlabFaces& faces) {
+  const Vec3 &c1 = s1.centre, &c2 = s2.centre, &c3 = s3.centre;
+  const double r1 = s1.radius, r2 = s2.radius, r3 = s3.radius;
   MagnitudeRange range;
   range.add(c1), range.add(c2), range.add(c3), range.add(r1), range.add(r2), range.add(r3);
   const int e = scale_exponent(range, 4);

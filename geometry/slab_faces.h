@@ -2,6 +2,7 @@
 // The two tangent triangles of three spheres: the flat faces of their convex
 // hull, a Slab, as project_onto_slab and the slabgap module take them.
 
+#include "geometry/sphere.h"
 #include "geometry/vec3.h"
 
 namespace hullkit {
@@ -11,7 +12,8 @@ namespace hullkit {
 struct SlabFaces {
   Vec3 f[3];
   Vec3 g[3];
-  Vec3 normal[2];  // the planes' unit normals n, pointing away from the spheres
+  Vec3 normal[2];  // the planes' unit normals n, pointing away from the spheres (written by
+                   // slab_tangent_triangles; prepare_slab reads f and g only)
 };
 
 // The planes touched by the three spheres (c_i, r_i) with all of them on one
@@ -31,7 +33,7 @@ struct SlabFaces {
 // Spheres of extreme magnitude (scale_range.h) are solved scaled by a power
 // of two: the triangles of the spheres scaled by 2^k are those of the
 // spheres times 2^k, bit for bit, from 2^-1000 to 2^1000.
-bool slab_tangent_triangles(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
-                            double r3, SlabFaces& faces);
+bool slab_tangent_triangles(const Sphere& s1, const Sphere& s2, const Sphere& s3,
+                            SlabFaces& faces);
 
 }  // namespace hullkit

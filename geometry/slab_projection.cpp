@@ -55,9 +55,12 @@ SlabGeometry prepare_in_range(const Vec3& c1, const Vec3& c2, const Vec3& c3, do
 
 }  // namespace
 
-SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
-                          double r3, const Vec3& f1, const Vec3& f2, const Vec3& f3,
-                          const Vec3& g1, const Vec3& g2, const Vec3& g3) {
+SlabGeometry prepare_slab(const Sphere& s1, const Sphere& s2, const Sphere& s3,
+                          const SlabFaces& faces) {
+  const Vec3 &c1 = s1.centre, &c2 = s2.centre, &c3 = s3.centre;
+  const double r1 = s1.radius, r2 = s2.radius, r3 = s3.radius;
+  const Vec3 &f1 = faces.f[0], &f2 = faces.f[1], &f3 = faces.f[2];
+  const Vec3 &g1 = faces.g[0], &g2 = faces.g[1], &g3 = faces.g[2];
   MagnitudeRange range;
   for (const Vec3* x : {&c1, &c2, &c3, &f1, &f2, &f3, &g1, &g2, &g3}) range.add(*x);
   range.add(r1), range.add(r2), range.add(r3);
@@ -182,18 +185,14 @@ double slab_signed_distance(const SlabGeometry& slab, const Vec3& p_in) {
   return slab.from_scaled * signed_in_frame(feature, p, s, t, point_distance(p, t));
 }
 
-SlabProjection project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
-                                 double r2, double r3, const Vec3& f1, const Vec3& f2,
-                                 const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
-                                 const Vec3& p) {
-  return project_onto_slab(prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3), p);
+SlabProjection project_onto_slab(const Sphere& s1, const Sphere& s2, const Sphere& s3,
+                                 const SlabFaces& faces, const Vec3& p) {
+  return project_onto_slab(prepare_slab(s1, s2, s3, faces), p);
 }
 
-double slab_signed_distance(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
-                            double r2, double r3, const Vec3& f1, const Vec3& f2,
-                            const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
-                            const Vec3& p) {
-  return slab_signed_distance(prepare_slab(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3), p);
+double slab_signed_distance(const Sphere& s1, const Sphere& s2, const Sphere& s3,
+                            const SlabFaces& faces, const Vec3& p) {
+  return slab_signed_distance(prepare_slab(s1, s2, s3, faces), p);
 }
 
 }  // namespace hullkit

@@ -12,6 +12,8 @@
 
 #include "geometry/capsule_projection.h"
 #include "geometry/far_point.h"
+#include "geometry/slab_faces.h"
+#include "geometry/sphere.h"
 #include "geometry/triangle.h"
 #include "geometry/vec3.h"
 
@@ -37,9 +39,11 @@ struct SlabGeometry {
   FarField far;  // points this far are answered from their stand-ins (far_point.h)
 };
 
-SlabGeometry prepare_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1, double r2,
-                          double r3, const Vec3& f1, const Vec3& f2, const Vec3& f3,
-                          const Vec3& g1, const Vec3& g2, const Vec3& g3);
+// The Slab of the spheres s1, s2, s3 (c1, r1 … c3, r3) with the tangent
+// triangles faces.f (f1, f2, f3) and faces.g (g1, g2, g3), vertex i on
+// sphere i; faces.normal is not read.
+SlabGeometry prepare_slab(const Sphere& s1, const Sphere& s2, const Sphere& s3,
+                          const SlabFaces& faces);
 
 // Projects p onto the Slab: the skeleton point s, the surface point t, and
 // the feature that answered.
@@ -86,19 +90,15 @@ SlabProjection project_onto_slab(const SlabGeometry& slab, const Vec3& p);
 // slab.to_scaled, or a far point's stand-in), its points in the frame's
 // units.
 SlabProjection project_onto_slab_in_frame(const SlabGeometry& slab, const Vec3& p);
-SlabProjection project_onto_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
-                                 double r2, double r3, const Vec3& f1, const Vec3& f2,
-                                 const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
-                                 const Vec3& p);
+SlabProjection project_onto_slab(const Sphere& s1, const Sphere& s2, const Sphere& s3,
+                                 const SlabFaces& faces, const Vec3& p);
 
 // Signed distance of p to the Slab: d = |p − t| from project_onto_slab, +d
 // for a far_face answer (p is beyond a tangent plane), otherwise
 // signed_by_radius(|p − s|, |t − s|, d). A far point takes the sign of its
 // stand-in and |p − t| formed at any magnitude.
 double slab_signed_distance(const SlabGeometry& slab, const Vec3& p);
-double slab_signed_distance(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
-                            double r2, double r3, const Vec3& f1, const Vec3& f2,
-                            const Vec3& f3, const Vec3& g1, const Vec3& g2, const Vec3& g3,
-                            const Vec3& p);
+double slab_signed_distance(const Sphere& s1, const Sphere& s2, const Sphere& s3,
+                            const SlabFaces& faces, const Vec3& p);
 
 }  // namespace hullkit

@@ -127,7 +127,8 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
   SlabFaces faces;
   // A Slab needs two tangent planes and proper edge Capsules (an edge with
   // one sphere inside the other has no defined distance).
-  if (slab_tangent_triangles(c[0], c[1], c[2], r[0], r[1], r[2], faces) &&
+  const Sphere s[3] = {{c[0], r[0]}, {c[1], r[1]}, {c[2], r[2]}};
+  if (slab_tangent_triangles(s[0], s[1], s[2], faces) &&
       proper_capsule(c[0], c[1], r[0], r[1]) && proper_capsule(c[1], c[2], r[1], r[2]) &&
       proper_capsule(c[0], c[2], r[0], r[2])) {
     part.shape = PartShape::slab;
@@ -136,8 +137,7 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
     std::copy(r, r + 3, part.radii);
     part.form = static_cast<std::uint32_t>(model.slabs.size());
     SlabPart& slab = model.slabs.emplace_back();
-    slab.geometry = prepare_slab(c[0], c[1], c[2], r[0], r[1], r[2], faces.f[0], faces.f[1],
-                                 faces.f[2], faces.g[0], faces.g[1], faces.g[2]);
+    slab.geometry = prepare_slab(s[0], s[1], s[2], faces);
     part.to_frame = slab.geometry.to_scaled;
     part.from_frame = slab.geometry.from_scaled;
     part.far = slab.geometry.far;

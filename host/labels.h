@@ -6,9 +6,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <string>
 
 #include "host/gateway_call.h"
+#include "host/refusal_text.h"
 
 namespace hullkit::host {
 
@@ -56,7 +56,7 @@ inline std::int32_t read_label32(const GatewayCall& call, int position, const ch
                 call.name(position, role) +
                     " must be a vertex index whose integer part fits a 32-bit signed "
                     "integer (-2147483648 to 2147483647); got " +
-                    std::to_string(x));
+                    number_text(x));
   }
   return static_cast<std::int32_t>(x);
 }

@@ -24,6 +24,7 @@
 #include "host/module_entry.h"
 #include "host/parallel_call.h"
 #include "host/refusal_text.h"
+#include "host/shape_arguments.h"
 
 using namespace hullkit;
 
@@ -94,7 +95,7 @@ void modelsnap_body(host::GatewayCall& call) {
       call.refuse("notFinite", call.name(1, "sphere centres C") + " column " +
                                    std::to_string(i + 1) + " is not finite");
     }
-    if (!(radii[i] >= 0) || !std::isfinite(radii[i])) {
+    if (!host::valid_radius(radii[i])) {
       call.refuse("badRadius", call.name(2, "sphere radii R") + " element " +
                                    std::to_string(i + 1) + " is " + host::number_text(radii[i]) +
                                    "; radii are finite and at least 0");

@@ -7,23 +7,11 @@
 
 #include "geometry/slab_faces.h"
 #include "host/module_entry.h"
-#include "host/refusal_text.h"
 #include "host/shape_arguments.h"
 
 using namespace hullkit;
 
 namespace {
-
-// A radius that is a number ≥ 0 (NaN and negative refused).
-double read_radius(const host::GatewayCall& call, int position, const char* role) {
-  const double radius = call.scalar(position, role);
-  if (!(radius >= 0)) {
-    call.refuse("negativeRadius", call.name(position, role) +
-                                      " must be a radius of at least 0; got " +
-                                      host::number_text(radius));
-  }
-  return radius;
-}
 
 // The three vertices as the columns of a 3 × 3 matrix.
 void write_triangle(const Vec3 vertices[3], double* matrix) {
@@ -40,12 +28,12 @@ void slabfaces_body(host::GatewayCall& call) {
   const Vec3 c1 = host::read_point(call, 1, "centre c1");
   const Vec3 c2 = host::read_point(call, 2, "centre c2");
   const Vec3 c3 = host::read_point(call, 3, "centre c3");
-  const double r1 = read_radius(call, 4, "radius r1");
-  const double r2 = read_radius(call, 5, "radius r2");
-  const double r3 = read_radius(call, 6, "radius r3");
+  const Sphere s1{c1, host::read_radius(call, 4, "radius r1")};
+  const Sphere s2{c2, host::read_radius(call, 5, "radius r2")};
+  const Sphere s3{c3, host::read_radius(call, 6, "radius r3")};
 
   SlabFaces faces;
-  if (!slab_tangent_triangles(c1, c2, c3, r1, r2, r3, faces)) {
+  if (!slab_tangent_triangles(s1, s2, s3, faces)) {
     call.refuse("noTangentPlane",
                 "the three spheres have no two common tangent planes: their centres are "
                 "collinear, or one sphere lies inside the hull of the other two");

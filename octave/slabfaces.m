@@ -12,7 +12,7 @@ function varargout = slabfaces(varargin)
 %
 %   Inputs
 %     C1, C2, C3  real double arrays of at least 3 elements (3x1 or 1x3).
-%     R1, R2, R3  real scalars, at least 0.
+%     R1, R2, R3  real scalars, finite and at least 0.
 %
 %   Outputs
 %     F, G  3x3 double matrices, one vertex per column (f1 f2 f3, g1 g2 g3).
@@ -21,8 +21,8 @@ function varargout = slabfaces(varargin)
 %     noTangentPlane  the spheres have no two tangent planes: collinear or
 %                     coincident centres, one sphere inside the hull of the
 %                     other two (or all three touching one line in the
-%                     centres' plane), or a NaN or infinite input.
-%     negativeRadius  a radius below 0, or NaN.
+%                     centres' plane), or a NaN or infinite centre.
+%     badRadius       a radius below 0, infinite or NaN.
 %     tooFewInputs, tooManyOutputs, notRealDouble, tooFewElements, notScalar
 %                     a malformed call.
 %

@@ -48,8 +48,8 @@ Spheres take_spheres(const Call& call, py::handle centres_arg, py::handle radii_
 
 SlabFaces tangent_triangles(const Call& call, const Spheres& s) {
   SlabFaces faces;
-  if (!slab_tangent_triangles(s.centre[0], s.centre[1], s.centre[2], s.radius[0], s.radius[1],
-                              s.radius[2], faces)) {
+  if (!slab_tangent_triangles({s.centre[0], s.radius[0]}, {s.centre[1], s.radius[1]},
+                              {s.centre[2], s.radius[2]}, faces)) {
     call.value_error("noTangentPlane",
                      "the three spheres have no two common tangent planes: their centres are "
                      "collinear, or one sphere lies inside the hull of the other two");
@@ -90,16 +90,15 @@ py::array_t<double> slab_distance(py::handle centres_arg, py::handle radii_arg, 
   }
   const int requested = take_threads(call, threads_arg);
 
-  Vec3 f[3], g[3];
+  SlabFaces faces{};
   if (given.empty()) {
-    const SlabFaces faces = tangent_triangles(call, spheres);
-    for (int i = 0; i < 3; ++i) f[i] = faces.f[i], g[i] = faces.g[i];
+    faces = tangent_triangles(call, spheres);
   } else {
-    for (std::size_t i = 0; i < 3; ++i) f[i] = row_of(given, i), g[i] = row_of(given, 3 + i);
+    for (std::size_t i = 0; i < 3; ++i) faces.f[i] = row_of(given, i), faces.g[i] = row_of(given, 3 + i);
   }
   const Vec3* c = spheres.centre;
   const double* r = spheres.radius;
-  const SlabGeometry slab = prepare_slab(c[0], c[1], c[2], r[0], r[1], r[2], f[0], f[1], f[2], g[0], g[1], g[2]);
+  const SlabGeometry slab = prepare_slab({c[0], r[0]}, {c[1], r[1]}, {c[2], r[2]}, faces);
 
   // Chunks of 2048 points (some 130 us of work), as the Octave module takes them.
   constexpr std::size_t kChunk = 2048;

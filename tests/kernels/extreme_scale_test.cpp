@@ -200,13 +200,13 @@ TEST(ExtremeScale, SlabFacesScaleBitForBit) {
     }
     for (double& x : r) x = dyadic(radius(random));
     SlabFaces faces;
-    if (!slab_tangent_triangles(c[0], c[1], c[2], r[0], r[1], r[2], faces)) continue;
+    if (!slab_tangent_triangles({c[0], r[0]}, {c[1], r[1]}, {c[2], r[2]}, faces)) continue;
     ++slabs;
     for (int k = -1000; k <= 1000; ++k) {
       SlabFaces got;
-      ASSERT_TRUE(slab_tangent_triangles(times_power(c[0], k), times_power(c[1], k),
-                                         times_power(c[2], k), std::ldexp(r[0], k),
-                                         std::ldexp(r[1], k), std::ldexp(r[2], k), got))
+      ASSERT_TRUE(slab_tangent_triangles({times_power(c[0], k), std::ldexp(r[0], k)},
+                                         {times_power(c[1], k), std::ldexp(r[1], k)},
+                                         {times_power(c[2], k), std::ldexp(r[2], k)}, got))
           << "slab " << slabs << ", 2^" << k;
       for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(same_bits(times_power(faces.f[i], k), got.f[i]) &&

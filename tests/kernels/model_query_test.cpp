@@ -58,9 +58,8 @@ std::vector<std::vector<double>> per_part(const Model& m, const std::vector<doub
     const Vec3 c1 = m.centre(t[0]), c2 = m.centre(t[1]), c3 = m.centre(t[2]);
     const double r1 = m.radii[t[0]], r2 = m.radii[t[1]], r3 = m.radii[t[2]];
     SlabFaces faces;
-    EXPECT_TRUE(slab_tangent_triangles(c1, c2, c3, r1, r2, r3, faces)) << "slab " << j;
-    const SlabGeometry slab = prepare_slab(c1, c2, c3, r1, r2, r3, faces.f[0], faces.f[1],
-                                           faces.f[2], faces.g[0], faces.g[1], faces.g[2]);
+    EXPECT_TRUE(slab_tangent_triangles({c1, r1}, {c2, r2}, {c3, r3}, faces)) << "slab " << j;
+    const SlabGeometry slab = prepare_slab({c1, r1}, {c2, r2}, {c3, r3}, faces);
     distances.emplace_back(n);
     slab_signed_distances(slab, points.data(), n, distances.back().data());
   }
@@ -230,8 +229,8 @@ Model random_model(Layout layout, bool equal_radii, std::mt19937_64& rng) {
     const Vec3 c1 = m.centre(triangles[t]), c2 = m.centre(triangles[t + 1]),
                c3 = m.centre(triangles[t + 2]);
     SlabFaces faces;
-    if (slab_tangent_triangles(c1, c2, c3, m.radii[triangles[t]], m.radii[triangles[t + 1]],
-                               m.radii[triangles[t + 2]], faces)) {
+    if (slab_tangent_triangles({c1, m.radii[triangles[t]]}, {c2, m.radii[triangles[t + 1]]},
+                               {c3, m.radii[triangles[t + 2]]}, faces)) {
       m.slabs.insert(m.slabs.end(), triangles.begin() + t, triangles.begin() + t + 3);
     }
   }

@@ -21,7 +21,7 @@ struct Spheres {
 };
 
 bool faces_of(const Spheres& k, SlabFaces& faces) {
-  return slab_tangent_triangles(k.c[0], k.c[1], k.c[2], k.r[0], k.r[1], k.r[2], faces);
+  return slab_tangent_triangles({k.c[0], k.r[0]}, {k.c[1], k.r[1]}, {k.c[2], k.r[2]}, faces);
 }
 
 TEST(SlabFaces, UnitSpheresInAPlane) {

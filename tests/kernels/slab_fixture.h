@@ -65,9 +65,16 @@ inline Slab flat_slab(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
   return k;
 }
 
+// The spheres and the triangles as the kernels take them.
+inline Sphere sphere(const Slab& k, int i) { return {k.c[i], k.r[i]}; }
+inline SlabFaces faces(const Slab& k) {
+  SlabFaces faces{};
+  for (int i = 0; i < 3; ++i) faces.f[i] = k.f[i], faces.g[i] = k.g[i];
+  return faces;
+}
+
 inline SlabGeometry prepare(const Slab& k) {
-  return prepare_slab(k.c[0], k.c[1], k.c[2], k.r[0], k.r[1], k.r[2], k.f[0], k.f[1], k.f[2],
-                      k.g[0], k.g[1], k.g[2]);
+  return prepare_slab(sphere(k, 0), sphere(k, 1), sphere(k, 2), faces(k));
 }
 
 }  // namespace hullkit::fixture

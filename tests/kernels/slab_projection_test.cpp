@@ -301,7 +301,8 @@ TEST(SlabFuzzFinding, ZeroRadiusCornerFarFace) {
   const Vec3 g1{-4.7808472520018954, -0.31517299885605976, -1.7068084378574813};
   const Vec3 g3{-0.63303554661004879, 3.2434345980628851, -4.6067170618946518};
   const Vec3 p{-3, -4, -4};
-  EXPECT_NEAR(hullkit::slab_signed_distance(c1, c2, c3, 2.56, 0, 0.91, f1, c2, f3, g1, c2, g3, p),
+  const hullkit::SlabFaces faces{{f1, c2, f3}, {g1, c2, g3}, {}};
+  EXPECT_NEAR(hullkit::slab_signed_distance({c1, 2.56}, {c2, 0}, {c3, 0.91}, faces, p),
               0.72890167377568116, 1e-9);
 }
 
@@ -317,7 +318,7 @@ TEST(SlabFuzzFinding, ZeroRadiusCentreRoundedAcrossTheFarPlane) {
   const Vec3 g1{-2.0788095942592997, -3.0040038377037197, -3.9868464021527625};
   const Vec3 g3{-0.69440627657494081, -3.0860825106299763, 4.2828023537156028};
   const Vec3 p{-1, 0, 0};
-  EXPECT_NEAR(
-      hullkit::slab_signed_distance(c1, c2, c3, 0.08, 0, 1.72, f1, c2, f3, g1, c2, g3, p),
-      0.59072186423307105, 1e-9);
+  const hullkit::SlabFaces faces{{f1, c2, f3}, {g1, c2, g3}, {}};
+  EXPECT_NEAR(hullkit::slab_signed_distance({c1, 0.08}, {c2, 0}, {c3, 1.72}, faces, p),
+              0.59072186423307105, 1e-9);
 }

@@ -359,9 +359,8 @@ TEST(SliverTriangles, ReportedCases) {
   // the end of the sliver, not 1 inside.
   const Vec3 c3 = c1 - (c2 - c1) + Vec3{0, 1e-8, 0}, up{0, 0, 1};
   const Vec3 p = c1 - 3.0 * (c2 - c1);
-  EXPECT_NEAR(3.600208137711596, slab_signed_distance(c1, c2, c3, 1, 1, 1, c1 + up, c2 + up, c3 + up,
-                                           c1 - up, c2 - up, c3 - up, p),
-              1e-9);
+  const SlabFaces faces{{c1 + up, c2 + up, c3 + up}, {c1 - up, c2 - up, c3 - up}, {}};
+  EXPECT_NEAR(3.600208137711596, slab_signed_distance({c1, 1}, {c2, 1}, {c3, 1}, faces, p), 1e-9);
 }
 
 }  // namespace

@@ -42,12 +42,12 @@
 %!error id=slabfaces:noTangentPlane slabfaces ([0;0;0], [4;0;0], [2;0.5;0], 2, 2, 0.5)
 %!error id=slabfaces:noTangentPlane slabfaces ([-10;0;0], [0;1;0], [10;0;0], 1, 2.5, 1)
 %!error id=slabfaces:noTangentPlane slabfaces ([0;0;NaN], [4;0;0], [0;4;0], 1, 1, 1)
-%!error id=slabfaces:noTangentPlane slabfaces ([0;0;0], [4;0;0], [0;4;0], 1, 1, Inf)
 %!error <one sphere lies inside the hull> slabfaces ([0;0;0], [4;0;0], [2;0;0], 2, 2, 0.5)
 
 ## Refused calls, by identifier.
-%!error id=slabfaces:negativeRadius slabfaces ([0;0;0], [4;0;0], [0;4;0], 1, -0.5, 1)
-%!error <argument 6 \(radius r3\) must be a radius of at least 0; got NaN> slabfaces ([0;0;0], [4;0;0], [0;4;0], 1, 1, NaN)
+%!error id=slabfaces:badRadius slabfaces ([0;0;0], [4;0;0], [0;4;0], 1, -0.5, 1)
+%!error id=slabfaces:badRadius slabfaces ([0;0;0], [4;0;0], [0;4;0], 1, 1, Inf)
+%!error <argument 6 \(radius r3\) must be a finite radius of at least 0; got NaN> slabfaces ([0;0;0], [4;0;0], [0;4;0], 1, 1, NaN)
 %!error id=slabfaces:tooFewInputs slabfaces ([0;0;0], [4;0;0], [0;4;0], 1, 1)
 %!error id=slabfaces:tooManyOutputs [a, b, c] = slabfaces ([0;0;0], [4;0;0], [0;4;0], 1, 1, 1)
 %!error id=slabfaces:notRealDouble slabfaces ([0;0;0], {4, 0, 0}, [0;4;0], 1, 1, 1)

@@ -101,12 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 3; ++i) print_point("g", g[i]);
     print_point("p", p);
   };
-  const SlabProjection projected =
-      project_onto_slab(c[0], c[1], c[2], r[0], r[1], r[2], f[0], f[1], f[2], g[0], g[1], g[2], p);
+  const SlabFaces faces{{f[0], f[1], f[2]}, {g[0], g[1], g[2]}, {}};
+  const Sphere s1{c[0], r[0]}, s2{c[1], r[1]}, s3{c[2], r[2]};
+  const SlabProjection projected = project_onto_slab(s1, s2, s3, faces, p);
   const SlabFeature feature = projected.feature;
   const Vec3 &s = projected.skeleton_point, &t = projected.surface_point;
-  const double distance = slab_signed_distance(c[0], c[1], c[2], r[0], r[1], r[2], f[0], f[1],
-                                               f[2], g[0], g[1], g[2], p);
+  const double distance = slab_signed_distance(s1, s2, s3, faces, p);
   if (arbitrary) return 0;
 
   // Well-formed: no sphere inside another, with a margin.
