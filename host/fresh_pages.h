@@ -15,18 +15,24 @@
 
 namespace hullkit::host {
 
-inline void prefer_large_pages(double* data, std::size_t count) {
+// The array of `bytes` bytes at data.
+inline void prefer_large_pages_of(void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t large = std::uintptr_t{1} << 21;
   const auto start = reinterpret_cast<std::uintptr_t>(data);
   // the whole large pages inside the array; nothing for a small one
   const std::uintptr_t first = (start + large - 1) & ~(large - 1);
-  const std::uintptr_t last = (start + count * sizeof(double)) & ~(large - 1);
+  const std::uintptr_t last = (start + bytes) & ~(large - 1);
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #else
   (void)data;
-  (void)count;
+  (void)bytes;
 #endif
+}
+
+// The array of `count` doubles at data.
+inline void prefer_large_pages(double* data, std::size_t count) {
+  prefer_large_pages_of(data, count * sizeof(double));
 }
 
 }  // namespace hullkit::host

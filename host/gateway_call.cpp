@@ -83,4 +83,21 @@ double GatewayCall::scalar(int position, const char* role) const {
   return host_.first_element(position);
 }
 
+const void* GatewayCall::elements(int position, const char* role) const {
+  const InputInfo array = host_.info(position);
+  if (!(array.numeric || array.logical) || array.complex || array.sparse) {
+    refuse("notRealArray", name(position, role) + " must be a real, full numeric or logical " +
+                               "array; got " + describe(position));
+  }
+  return host_.elements(position);
+}
+
+std::string GatewayCall::text(int position, const char* role) const {
+  if (host_.info(position).element != ElementClass::kChar) {
+    refuse("notText", name(position, role) + " must be a character string; got " +
+                          describe(position));
+  }
+  return host_.text(position);
+}
+
 }  // namespace hullkit::host

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "host/host_call.h"
 #include "host/host_error.h"
@@ -41,6 +42,14 @@ class GatewayCall {
   // full, numeric or logical array.
   double scalar(int position, const char* role) const;
 
+  // The elements of input `position`, which must be a real, full numeric
+  // or logical array, in its own class (InputInfo::element).
+  const void* elements(int position, const char* role) const;
+  // The text of input `position`, which must be a char array.
+  std::string text(int position, const char* role) const;
+  // Its full list of dimensions.
+  std::vector<std::size_t> dimensions(int position) const { return host_.dimensions(position); }
+
   // Row and column counts of input `position` (columns: the product of all
   // dimensions after the first). Reading them touches no data.
   std::size_t rows(int position) const { return host_.info(position).rows; }
@@ -58,6 +67,12 @@ class GatewayCall {
   SparseOutput make_sparse_output(int slot, std::size_t rows, std::size_t columns,
                                   std::size_t nonzeros) const {
     return host_.make_sparse_output(slot, rows, columns, nonzeros);
+  }
+  // A new uninitialised real array of class double, single, uint32 or
+  // uint64 (see host/host_call.h).
+  void* make_array(int slot, ElementClass element,
+                   const std::vector<std::size_t>& dimensions) const {
+    return host_.make_array(slot, element, dimensions);
   }
   // A new uninitialised real double column of `rows` elements as output `slot`.
   double* make_column(int slot, std::size_t rows) const { return make_output(slot, rows, 1); }

@@ -68,8 +68,15 @@ struct SparseOutput {
   std::int64_t* column_starts;
 };
 
+// The class of an array's elements.
+enum class ElementClass {
+  kOther, kDouble, kSingle, kInt8, kUInt8, kInt16, kUInt16, kInt32, kUInt32, kInt64, kUInt64,
+  kLogical, kChar
+};
+
 // What a body may learn of an input before touching any of its data.
 struct InputInfo {
+  ElementClass element = ElementClass::kOther;
   bool numeric = false;      // a numeric class: double, single or an integer type
   bool logical = false;      // class logical
   bool double_class = false; // class double
@@ -101,6 +108,12 @@ class HostCall {
   // The elements of a real, full double input, column-major, valid until the
   // call returns. The caller has checked the class.
   virtual const double* real_doubles(int position) = 0;
+  // The elements of a real, full numeric or logical input in its own type
+  // (a logical element is one byte, 0 or 1), column-major, valid until the
+  // call returns. The caller has checked the class.
+  virtual const void* elements(int position) = 0;
+  // The characters of a char input (checked by the caller), as one string.
+  virtual std::string text(int position) = 0;
   // The first element as a double, of a non-empty, real, full numeric or
   // logical input (checked by the caller), converted as the host's own
   // scalar read does.
@@ -114,6 +127,10 @@ class HostCall {
   // entries as output `slot` (as make_output).
   virtual SparseOutput make_sparse_output(int slot, std::size_t rows, std::size_t columns,
                                           std::size_t nonzeros) = 0;
+  // A new real array of class double, single, uint32 or uint64 with these
+  // dimensions as output `slot`; returns its elements, uninitialised.
+  virtual void* make_array(int slot, ElementClass element,
+                           const std::vector<std::size_t>& dimensions) = 0;
 
   // True once the user has asked to interrupt the call (Ctrl-C). Calling
   // thread only.

@@ -1,7 +1,10 @@
 #include "host/mex_adapter.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <stdexcept>
+#include <vector>
 #include <exception>
 #include <new>
 
@@ -9,6 +12,37 @@
 
 namespace hullkit::host {
 namespace {
+
+ElementClass element_class(const mxArray* array) {
+  switch (mxGetClassID(array)) {
+    case mxDOUBLE_CLASS:
+      return ElementClass::kDouble;
+    case mxSINGLE_CLASS:
+      return ElementClass::kSingle;
+    case mxINT8_CLASS:
+      return ElementClass::kInt8;
+    case mxUINT8_CLASS:
+      return ElementClass::kUInt8;
+    case mxINT16_CLASS:
+      return ElementClass::kInt16;
+    case mxUINT16_CLASS:
+      return ElementClass::kUInt16;
+    case mxINT32_CLASS:
+      return ElementClass::kInt32;
+    case mxUINT32_CLASS:
+      return ElementClass::kUInt32;
+    case mxINT64_CLASS:
+      return ElementClass::kInt64;
+    case mxUINT64_CLASS:
+      return ElementClass::kUInt64;
+    case mxLOGICAL_CLASS:
+      return ElementClass::kLogical;
+    case mxCHAR_CLASS:
+      return ElementClass::kChar;
+    default:
+      return ElementClass::kOther;
+  }
+}
 
 class MexCall final : public HostCall {
  public:
@@ -22,6 +56,7 @@ class MexCall final : public HostCall {
   InputInfo info(int position) const override {
     const mxArray* array = input(position);
     InputInfo info;
+    info.element = element_class(array);
     info.numeric = mxIsNumeric(array);
     info.logical = mxIsLogical(array);
     info.double_class = mxIsDouble(array);
@@ -46,6 +81,21 @@ class MexCall final : public HostCall {
   }
 
   const double* real_doubles(int position) override { return mxGetPr(input(position)); }
+
+  const void* elements(int position) override { return mxGetData(input(position)); }
+
+  std::string text(int position) override {
+    const mxArray* array = input(position);
+    const std::size_t count = mxGetNumberOfElements(array);
+    const mxChar* characters = mxGetChars(array);
+    std::string result(count, ' ');
+    // the caller's names are ASCII; wider characters cannot match one
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto code = static_cast<unsigned long>(characters[i]);
+      result[i] = code < 128 ? static_cast<char>(code) : '?';
+    }
+    return result;
+  }
 
   double first_element(int position) override { return mxGetScalar(input(position)); }
 
@@ -73,6 +123,37 @@ class MexCall final : public HostCall {
     // unsigned forms of one type, which may alias each other
     return {mxGetPr(target), reinterpret_cast<std::int64_t*>(mxGetIr(target)),
             reinterpret_cast<std::int64_t*>(mxGetJc(target))};
+  }
+
+  void* make_array(int slot, ElementClass element,
+                   const std::vector<std::size_t>& dimensions) override {
+    check_output_slot(slot, output_count_);
+    std::vector<mwSize> sizes(std::max<std::size_t>(2, dimensions.size()), 1);
+    std::size_t count = 1;
+    for (std::size_t i = 0; i < dimensions.size(); ++i) {
+      check_output_size(count, dimensions[i]);
+      count *= dimensions[i];
+      sizes[i] = static_cast<mwSize>(dimensions[i]);
+    }
+    mxClassID id = mxDOUBLE_CLASS;
+    switch (element) {
+      case ElementClass::kDouble:
+        break;
+      case ElementClass::kSingle:
+        id = mxSINGLE_CLASS;
+        break;
+      case ElementClass::kUInt32:
+        id = mxUINT32_CLASS;
+        break;
+      case ElementClass::kUInt64:
+        id = mxUINT64_CLASS;
+        break;
+      default:
+        throw std::logic_error("the module made an output of a class it cannot make");
+    }
+    mxArray*& target = outputs_[slot - 1];
+    target = mxCreateUninitNumericArray(static_cast<mwSize>(sizes.size()), sizes.data(), id, mxREAL);
+    return mxGetData(target);
   }
 
   // Neither MATLAB nor Octave documents a way for a MEX file to see a

@@ -1,14 +1,27 @@
 #include "host/oct_adapter.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <new>
 #include <type_traits>
 #include <vector>
 
 #include <octave/Array.h>
+#include <octave/boolNDArray.h>
+#include <octave/chNDArray.h>
 #include <octave/dNDArray.h>
 #include <octave/dSparse.h>
+#include <octave/fNDArray.h>
+#include <octave/int16NDArray.h>
+#include <octave/int32NDArray.h>
+#include <octave/int64NDArray.h>
+#include <octave/int8NDArray.h>
+#include <octave/uint16NDArray.h>
+#include <octave/uint32NDArray.h>
+#include <octave/uint64NDArray.h>
+#include <octave/uint8NDArray.h>
 #include <octave/error.h>
 #include <octave/ov.h>
 #include <octave/quit.h>
@@ -18,29 +31,68 @@
 namespace hullkit::host {
 namespace {
 
-// The allocator Octave's double arrays release their elements with.
+// The allocator Octave's arrays of T release their elements with.
 template <class T, class Alloc>
 Alloc allocator_of(const Array<T, Alloc>*);
-using DoubleAllocator = decltype(allocator_of(static_cast<const Array<double>*>(nullptr)));
-using DoubleAllocatorTraits = std::allocator_traits<DoubleAllocator>;
+template <class T>
+using AllocatorOf = decltype(allocator_of(static_cast<const Array<T>*>(nullptr)));
 
-// A new Octave array of rows x columns doubles over elements taken straight
-// from Octave's own allocator: not value-initialised, so no page of it is
-// touched before the kernel writes it. The array owns the elements.
-NDArray uninitialised_array(std::size_t rows, std::size_t columns) {
-  DoubleAllocator allocator;
-  const std::size_t count = rows * columns;
-  double* elements = DoubleAllocatorTraits::allocate(allocator, count);
+// A new Octave array of type Result (NDArray, FloatNDArray, uint32NDArray,
+// ...) over elements taken straight from Octave's own allocator: not
+// value-initialised, so no page of it is touched before the kernel writes
+// it. The array owns the elements.
+template <class Result>
+Result uninitialised_array(const dim_vector& dims) {
+  using Element = typename Result::element_type;
+  using Traits = std::allocator_traits<AllocatorOf<Element>>;
+  AllocatorOf<Element> allocator;
+  const auto count = static_cast<std::size_t>(dims.safe_numel());
+  Element* elements = Traits::allocate(allocator, count);
   try {
-    return NDArray(Array<double>(elements,
-                                 dim_vector(static_cast<octave_idx_type>(rows),
-                                            static_cast<octave_idx_type>(columns)),
-                                 allocator));
+    return Result(Array<Element>(elements, dims, allocator));
   } catch (...) {
-    DoubleAllocatorTraits::deallocate(allocator, elements, count);
+    Traits::deallocate(allocator, elements, count);
     throw;
   }
 }
+
+ElementClass element_class(const octave_value& value) {
+  if (value.is_double_type()) return ElementClass::kDouble;
+  if (value.is_single_type()) return ElementClass::kSingle;
+  if (value.is_int8_type()) return ElementClass::kInt8;
+  if (value.is_uint8_type()) return ElementClass::kUInt8;
+  if (value.is_int16_type()) return ElementClass::kInt16;
+  if (value.is_uint16_type()) return ElementClass::kUInt16;
+  if (value.is_int32_type()) return ElementClass::kInt32;
+  if (value.is_uint32_type()) return ElementClass::kUInt32;
+  if (value.is_int64_type()) return ElementClass::kInt64;
+  if (value.is_uint64_type()) return ElementClass::kUInt64;
+  if (value.islogical()) return ElementClass::kLogical;
+  if (value.is_char_matrix() || value.is_string()) return ElementClass::kChar;
+  return ElementClass::kOther;
+}
+
+// An output until the body is done: one typed array (see OctCall::outputs_).
+struct Output {
+  NDArray doubles;
+  FloatNDArray singles;
+  uint32NDArray uint32s;
+  uint64NDArray uint64s;
+  ElementClass element = ElementClass::kDouble;
+
+  octave_value value() const {
+    switch (element) {
+      case ElementClass::kSingle:
+        return octave_value(singles);
+      case ElementClass::kUInt32:
+        return octave_value(uint32s);
+      case ElementClass::kUInt64:
+        return octave_value(uint64s);
+      default:
+        return octave_value(doubles);
+    }
+  }
+};
 
 class OctCall final : public HostCall {
  public:
@@ -61,6 +113,7 @@ class OctCall final : public HostCall {
   InputInfo info(int position) const override {
     const octave_value& value = input(position);
     InputInfo info;
+    info.element = element_class(value);
     info.numeric = value.isnumeric();
     info.logical = value.islogical();
     info.double_class = value.is_double_type();
@@ -90,8 +143,44 @@ class OctCall final : public HostCall {
   // A full double matrix shares its elements (no copy); a scalar, a range
   // or a diagonal matrix is made a full array here, kept until the call ends.
   const double* real_doubles(int position) override {
-    held_.push_back(input(position).array_value());
-    return held_.back().data();
+    return static_cast<const double*>(hold(input(position).array_value()));
+  }
+
+  // A full array of the input's own class shares its elements (no copy);
+  // a scalar or a range is made a full array here, kept until the call ends.
+  const void* elements(int position) override {
+    const octave_value& value = input(position);
+    switch (element_class(value)) {
+      case ElementClass::kDouble:
+        return hold(value.array_value());
+      case ElementClass::kSingle:
+        return hold(value.float_array_value());
+      case ElementClass::kInt8:
+        return hold(value.int8_array_value());
+      case ElementClass::kUInt8:
+        return hold(value.uint8_array_value());
+      case ElementClass::kInt16:
+        return hold(value.int16_array_value());
+      case ElementClass::kUInt16:
+        return hold(value.uint16_array_value());
+      case ElementClass::kInt32:
+        return hold(value.int32_array_value());
+      case ElementClass::kUInt32:
+        return hold(value.uint32_array_value());
+      case ElementClass::kInt64:
+        return hold(value.int64_array_value());
+      case ElementClass::kUInt64:
+        return hold(value.uint64_array_value());
+      case ElementClass::kLogical:
+        return hold(value.bool_array_value());
+      default:
+        throw std::logic_error("the module read the elements of an array that has none");
+    }
+  }
+
+  std::string text(int position) override {
+    const charNDArray characters = input(position).char_array_value();
+    return std::string(characters.data(), static_cast<std::size_t>(characters.numel()));
   }
 
   double first_element(int position) override { return input(position).scalar_value(true); }
@@ -99,11 +188,42 @@ class OctCall final : public HostCall {
   double* make_output(int slot, std::size_t rows, std::size_t columns) override {
     check_output_slot(slot, output_count_);
     check_output_size(rows, columns);
-    NDArray& target = outputs_[static_cast<std::size_t>(slot - 1)];
-    target = uninitialised_array(rows, columns);
+    return static_cast<double*>(make_array(slot, ElementClass::kDouble, {rows, columns}));
+  }
+
+  void* make_array(int slot, ElementClass element,
+                   const std::vector<std::size_t>& dimensions) override {
+    check_output_slot(slot, output_count_);
+    dim_vector dims = dim_vector::alloc(static_cast<int>(std::max<std::size_t>(2, dimensions.size())));
+    std::size_t count = 1;
+    for (int i = 0; i < dims.ndims(); ++i) {
+      const std::size_t side = static_cast<std::size_t>(i) < dimensions.size() ? dimensions[static_cast<std::size_t>(i)] : 1;
+      check_output_size(count, side);
+      count *= side;
+      dims(i) = static_cast<octave_idx_type>(side);
+    }
+    Output& target = outputs_[static_cast<std::size_t>(slot - 1)];
+    sparse_[static_cast<std::size_t>(slot - 1)] = false;
+    target = Output();
+    target.element = element;
     made_ = slot > made_ ? slot : made_;
     // fortran_vec would be a copy if the array were shared; it is not.
-    return target.fortran_vec();
+    switch (element) {
+      case ElementClass::kDouble:
+        target.doubles = uninitialised_array<NDArray>(dims);
+        return target.doubles.fortran_vec();
+      case ElementClass::kSingle:
+        target.singles = uninitialised_array<FloatNDArray>(dims);
+        return target.singles.fortran_vec();
+      case ElementClass::kUInt32:
+        target.uint32s = uninitialised_array<uint32NDArray>(dims);
+        return target.uint32s.fortran_vec();
+      case ElementClass::kUInt64:
+        target.uint64s = uninitialised_array<uint64NDArray>(dims);
+        return target.uint64s.fortran_vec();
+      default:
+        throw std::logic_error("the module made an output of a class it cannot make");
+    }
   }
 
   SparseOutput make_sparse_output(int slot, std::size_t rows, std::size_t columns,
@@ -146,12 +266,20 @@ class OctCall final : public HostCall {
     octave_value_list list(made_);
     for (int i = 0; i < made_; ++i) {
       const std::size_t at = static_cast<std::size_t>(i);
-      list(i) = sparse_[at] ? octave_value(sparse_outputs_[at]) : octave_value(outputs_[at]);
+      list(i) = sparse_[at] ? octave_value(sparse_outputs_[at]) : outputs_[at].value();
     }
     return list;
   }
 
  private:
+  // Keeps a converted input until the call ends; returns its elements.
+  template <class Converted>
+  const void* hold(Converted array) {
+    auto kept = std::make_shared<Converted>(std::move(array));
+    held_.push_back(kept);
+    return kept->data();
+  }
+
   const octave_value& input(int position) const {
     check_input_position(position, input_count());
     return args_(position - 1);
@@ -161,11 +289,11 @@ class OctCall final : public HostCall {
   int output_count_;
   // Outputs stay plain arrays until the body is done: an octave_value of a
   // 1x1 array becomes a scalar at once, taking its still unwritten value.
-  std::vector<NDArray> outputs_;
+  std::vector<Output> outputs_;
   std::vector<SparseMatrix> sparse_outputs_;  // the sparse ones, where sparse_ says so
   std::vector<bool> sparse_;
   int made_ = 0;
-  std::vector<NDArray> held_;
+  std::vector<std::shared_ptr<void>> held_;
   bool interrupted_ = false;
 };
 

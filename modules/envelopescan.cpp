@@ -12,7 +12,7 @@
 
 #include "host/module_entry.h"
 #include "host/fresh_pages.h"
-#include "host/parallel_call.h"
+#include "host/distance_passes.h"
 #include "imaging/envelope_transform.h"
 
 using namespace hullkit;
@@ -40,24 +40,14 @@ void envelopescan_body(host::GatewayCall& call) {
   const bool with_index = call.output_count() == 2;
   const double* pixels = call.doubles(1, "image", 0);
 
-  const auto m = static_cast<std::int64_t>(rows), n = static_cast<std::int64_t>(columns);
-
-  // Column pass in chunks of about 16384 pixels of whole columns, row pass
-  // in chunks of about 32768 pixels of whole row blocks (some 300 us of
-  // work each): there two threads first beat one (at 2048 x 2048, half
-  // density: bench/parallel_threshold_bench). Images below twice that stay
-  // on the calling thread.
-  const std::size_t column_chunk = std::max<std::size_t>(1, 16384 / std::max<std::size_t>(rows, 1));
-  const auto blocks = static_cast<std::size_t>(envelope_row_blocks(m));
-  const auto block_pixels = static_cast<std::size_t>(envelope_block_rows()) * columns;
-  const std::size_t block_chunk = std::max<std::size_t>(1, 32768 / std::max<std::size_t>(block_pixels, 1));
-  const int row_threads = host::threads_for_items(blocks, block_chunk);
-
-  // Scratch first, one workspace per thread of the row pass: if it cannot
-  // be had, no output has been made yet. The workspaces release themselves
-  // on every way out of this body.
-  std::vector<TransformWorkspace> workspaces(static_cast<std::size_t>(row_threads));
-  for (TransformWorkspace& workspace : workspaces) init_workspace(workspace, m, n, with_index);
+  // Scratch first, one workspace per thread: if it cannot be had, no
+  // output has been made yet. The workspaces release themselves on every
+  // way out of this body.
+  const DistancePlan plan(envelope_problem(static_cast<std::int64_t>(rows),
+                                           static_cast<std::int64_t>(columns), kFeatureThreshold,
+                                           with_index));
+  std::vector<DistanceWorkspace> workspaces =
+      host::distance_workspaces(plan, host::distance_threads(plan));
 
   // Every element is written by the transform, first by the column pass
   // on the threads that run it: no zero fill.
@@ -66,16 +56,7 @@ void envelopescan_body(host::GatewayCall& call) {
   if (rows == 0 || columns == 0) return;  // empty outputs of the image's size
   host::prefer_large_pages(distance, rows * columns);
   if (with_index) host::prefer_large_pages(nearest_index, rows * columns);
-  host::parallel_over(call, columns, column_chunk, [&](int, std::size_t first, std::size_t last) {
-    envelope_column_pass(pixels, m, kFeatureThreshold, static_cast<std::int64_t>(first),
-                         static_cast<std::int64_t>(last), distance, nearest_index);
-  });
-  host::parallel_over(call, row_threads, blocks, block_chunk,
-                      [&](int worker, std::size_t first, std::size_t last) {
-                        envelope_row_pass(workspaces[static_cast<std::size_t>(worker)],
-                                          static_cast<std::int64_t>(first),
-                                          static_cast<std::int64_t>(last), distance, nearest_index);
-                      });
+  host::run_distance_passes(call, plan, workspaces, DistanceArrays{pixels, distance, nearest_index});
 }
 
 }  // namespace

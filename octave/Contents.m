@@ -19,6 +19,7 @@
 %
 % Images
 %   envelopescan - Exact Euclidean distance transform with nearest-feature indices.
+%   envelopedist - Exact distance transforms of N-D arrays, as bwdist gives them.
 %
 % Overview
 %   hullkit      - This list.

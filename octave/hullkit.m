@@ -30,16 +30,19 @@ function hullkit ()
 % Images
 %   envelopescan - exact Euclidean distance transform of a 2-D image, with
 %                  the linear index of the nearest feature pixel
+%   envelopedist - exact Euclidean, city-block and chessboard distance
+%                  transforms of N-D arrays of any class, with voxel
+%                  spacing, in bwdist's conventions
 %
 % "help <module>" prints its syntax, inputs and outputs with their shapes,
 % its conventions and an example. Build the modules with CMake (make), with
 % build_hullkit inside MATLAB or Octave, or install the Octave package
 % (pkg install hullkit-<version>.tar.gz, then pkg load hullkit).
 %
-% capsulegap, slabgap, modelsnap, modeljacobian and envelopescan split their
-% work across threads: HULLKIT_NUM_THREADS (read at each call) sets how
-% many, unset all the CPUs the process may run on; in parallel workers set
-% it to 1 in each worker.
+% capsulegap, slabgap, modelsnap, modeljacobian, envelopescan and envelopedist
+% split their work across threads: HULLKIT_NUM_THREADS (read at each call)
+% sets how many, unset all the CPUs the process may run on; in parallel
+% workers set it to 1 in each worker.
 %
 % Calling hullkit prints this list.
   help ("hullkit");

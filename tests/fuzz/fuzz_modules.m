@@ -16,7 +16,7 @@ function fuzz_modules (seed, call_count, module_dir, trace_file, replay_call)
   end
   addpath (module_dir);
   names = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap", ...
-           "modeljacobian"};
+           "modeljacobian", "envelopedist"};
   present = false (1, numel (names));
   for m = 1:numel (names)
     present(m) = isfile (fullfile (module_dir, [names{m} ".oct"])) ...
@@ -71,10 +71,13 @@ function fuzz_modules (seed, call_count, module_dir, trace_file, replay_call)
       else
         out = cell (1, output_count);
         [out{:}] = handles{m} (args{:});
-        % real double arrays: full ones, sparse ones from modeljacobian
+        % real double arrays: full ones, sparse ones from modeljacobian;
+        % envelopedist returns single distances and uint32 or uint64 indices
         sparse_output = strcmp (names{m}, "modeljacobian");
-        for j = find (! (cellfun ("isclass", out, "double") & cellfun ("isreal", out)
-                         & cellfun ("issparse", out) == sparse_output))
+        classes = {"double"};
+        if (strcmp (names{m}, "envelopedist")), classes = {"single", "uint32", "uint64"}; end
+        for j = find (! (cellfun (@(x) any (strcmp (class (x), classes)), out)
+                         & cellfun ("isreal", out) & cellfun ("issparse", out) == sparse_output))
           % An output the module did not set stays undefined; the host
           % refuses to assign it to a name ("element number j undefined").
           if (numel ({out{j}}) == 0)
@@ -162,7 +165,7 @@ function n = max_outputs (name)
       n = 2;
     case "modelsnap"
       n = 6;
-    case "envelopescan"
+    case {"envelopescan", "envelopedist"}
       n = 2;
     otherwise
       n = 1;
@@ -233,6 +236,9 @@ function args = template (name)
       args = {shaped(a), shaped(b), shaped(c), shaped(column3()), index(), index(), index()};
     case "envelopescan"
       args = {image()};
+    case "envelopedist"
+      methods = {"euclidean", "cityblock", "chessboard"};
+      args = {image() >= 0.5, methods{draw(3)}};
   end
 end
 

@@ -7,7 +7,7 @@ function builds_agree (mex_dir, oct_dir)
   %   signed zeros and NaN payloads included) or the same error identifier
   %   and message, and the same help text. Prints "builds agree" last.
   names = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", ...
-           "modelsnap", "modeljacobian"};
+           "modelsnap", "modeljacobian", "envelopedist"};
   calls = table_of_calls ();
   [mex_results, mex_help] = run_table (mex_dir, "mex", names, calls);
   [oct_results, oct_help] = run_table (oct_dir, "oct", names, calls);
@@ -143,6 +143,12 @@ function calls = table_of_calls ()
     "envelopescan", 2, {zeros(4, 6)};
     "envelopescan", 2, {zeros(0, 5)};
     "envelopescan", 2, {7};
+    "envelopedist", 2, {image > 0.5};
+    "envelopedist", 2, {uint8(image > 0.5), "cityblock"};
+    "envelopedist", 2, {rand(5, 4, 3) > 0.8, "euclidean", [0.5 1 3]};
+    "envelopedist", 2, {zeros(4, 6)};
+    "envelopedist", 2, {zeros(0, 5, 2)};
+    "envelopedist", 1, {image, "quasi-euclidean"};
     "modelsnap",    6, {model, model_radii, [2 1; 4 2], [1; 2; 3], points};
     "modelsnap",    6, {model, model_radii, zeros(2, 0), [1 2; 2 4; 3 3], points(:, 1:7)};
     "modelsnap",    6, {model, model_radii, [1; 2], [], zeros(3, 0)};

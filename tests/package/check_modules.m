@@ -9,7 +9,7 @@ function check_modules (module_dir, extension)
     extension = "oct";
   endif
   modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", ...
-             "modelsnap", "modeljacobian"};
+             "modelsnap", "modeljacobian", "envelopedist"};
   for i = 1:numel (modules)
     found = which (modules{i});
     [folder, ~, ext] = fileparts (found);
@@ -69,5 +69,8 @@ function check_modules (module_dir, extension)
   [d, i] = envelopescan ([0 0 1; 0 0 0]);
   assert (d, [2 1 0; sqrt(5) sqrt(2) 1]);
   assert (i, [4 4 4; 4 4 4]);
-  printf ("check_modules: all eight modules work\n");
+  [d, i] = envelopedist (logical ([0 0 1; 0 0 0]));
+  assert (d, single ([2 1 0; sqrt(5) sqrt(2) 1]));
+  assert (i, uint32 ([5 5 5; 5 5 5]));
+  printf ("check_modules: all nine modules work\n");
 end

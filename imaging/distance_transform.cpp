@@ -1,0 +1,630 @@
+#include "imaging/distance_transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace hullkit {
+
+namespace {
+
+// Longest side of the lines whose envelope takes the narrow and the wide
+// arithmetic of exact_fraction.h; longer lines, or larger squared lengths,
+// take the huge one. A test build lowers both so that small arrays take
+// every width.
+#ifndef HULLKIT_NARROW_SIDE
+#define HULLKIT_NARROW_SIDE (std::int64_t{1} << 20)
+#endif
+#ifndef HULLKIT_WIDE_SIDE
+#define HULLKIT_WIDE_SIDE (std::int64_t{1} << 31)
+#endif
+constexpr std::int64_t kNarrowSide = HULLKIT_NARROW_SIDE;
+constexpr std::int64_t kWideSide = HULLKIT_WIDE_SIDE;
+enum Arithmetic { kNarrow, kWide, kHuge, kSpaced, kCones };
+
+// Lines transformed together in the passes after the first: one gather
+// reads this many consecutive doubles of each line position, half a cache
+// line of 64 bytes, whose other half the next block reads while the line is
+// still cached (at 2048 and 8192 columns as fast as whole lines, with half
+// the tile: the scratch of each thread).
+#ifndef HULLKIT_BLOCK_ROWS
+#define HULLKIT_BLOCK_ROWS 4
+#endif
+constexpr std::int64_t kBlockRows = HULLKIT_BLOCK_ROWS;
+
+// Distance between the lines of a tile: n rounded up to a whole cache line
+// of doubles, plus one more, so that the kBlockRows lines that each gather
+// and scatter touch together do not all fall into one cache set when n is a
+// power of two.
+std::int64_t tile_stride_of(std::int64_t n) {
+  constexpr std::int64_t line = 8;  // doubles per 64-byte cache line
+  return (n + line - 1) / line * line + line;
+}
+
+// Marks "no feature" in a 4-byte height slot.
+constexpr std::uint32_t kNarrowNone = UINT32_MAX;
+
+std::size_t checked_count(std::int64_t a, std::int64_t b) {
+  if (a < 0 || b < 0) throw std::bad_alloc();
+  const auto ua = static_cast<std::uint64_t>(a), ub = static_cast<std::uint64_t>(b);
+  // 2^44 elements (128 TiB of doubles) is beyond any address space in use:
+  // refuse at once rather than asking the allocator.
+  constexpr std::uint64_t limit = std::uint64_t{1} << 44;
+  if (ua != 0 && ub > limit / ua) throw std::bad_alloc();
+  return static_cast<std::size_t>(ua * ub);
+}
+
+template <class T>
+std::unique_ptr<T[]> uninitialised(std::size_t count) {
+  // new T[] without (): the contents are written before they are read.
+  return std::unique_ptr<T[]>(new T[count == 0 ? 1 : count]);
+}
+
+// ---- Storage of the values between passes and of the results.
+
+// Heights (gaps or squared lengths, kNoFeature) as doubles.
+struct WideHeights {
+  double* p;
+  double load(std::int64_t i) const { return p[i]; }
+  void store(std::int64_t i, double v) const { p[i] = v; }
+};
+// Heights as 32-bit integers in the 4-byte slots of a single output, which
+// the last pass overwrites with the distances.
+struct NarrowHeights {
+  void* p;
+  double load(std::int64_t i) const {
+    std::uint32_t u;
+    std::memcpy(&u, static_cast<char*>(p) + 4 * i, 4);
+    return u == kNarrowNone ? kNoFeature : static_cast<double>(u);
+  }
+  void store(std::int64_t i, double v) const {
+    const std::uint32_t u = v == kNoFeature ? kNarrowNone : static_cast<std::uint32_t>(v);
+    std::memcpy(static_cast<char*>(p) + 4 * i, &u, 4);
+  }
+};
+struct DoubleDistances {
+  double* p;
+  void store(std::int64_t i, double v) const { p[i] = v; }
+};
+struct SingleDistances {
+  void* p;
+  void store(std::int64_t i, double v) const {
+    const auto f = static_cast<float>(v);
+    std::memcpy(static_cast<char*>(p) + 4 * i, &f, 4);
+  }
+};
+struct NoIndex {
+  static constexpr bool kUsed = false;
+  std::int64_t load(std::int64_t) const { return 0; }
+  void store(std::int64_t, std::int64_t) const {}
+  void store_final(std::int64_t, std::int64_t) const {}
+};
+// Linear indices between passes; the last pass adds the output's base.
+template <class T, int Base>
+struct IndexSlots {
+  static constexpr bool kUsed = true;
+  T* p;
+  std::int64_t load(std::int64_t i) const { return static_cast<std::int64_t>(p[i]); }
+  void store(std::int64_t i, std::int64_t v) const { p[i] = static_cast<T>(v); }
+  void store_final(std::int64_t i, std::int64_t v) const { p[i] = static_cast<T>(v + Base); }
+};
+
+// How a final value is made from a line's gap (a pass that found the
+// nearest feature along one axis only) or from the value an envelope pass
+// left: no feature gives kRootOfNoFeature.
+struct Finisher {
+  bool euclidean;
+  bool squared;      // the values are squared lengths (an envelope pass came before)
+  double gap_step;   // spacing of the gap axis, 0 for unit steps
+  double operator()(double v) const {
+    if (v == kNoFeature) return kRootOfNoFeature;
+    if (!euclidean) return v;
+    if (squared) return std::sqrt(v);
+    return gap_step == 0.0 ? v : gap_step * v;
+  }
+};
+
+// ---- Pass 0: the nearest feature along every line of axis 0.
+
+template <class Pixel, bool AtLeast, class H, class D, class J>
+void first_pass(const DistancePlan& plan, std::int64_t first, std::int64_t last,
+                const Pixel* image, H heights, D distances, J index) {
+  const DistanceProblem& problem = plan.problem();
+  const std::int64_t m = problem.sides[0];
+  const bool final_pass = plan.passes() == 1;
+  const Finisher finish{problem.metric == DistanceMetric::kEuclidean, false,
+                        problem.spacing.empty() ? 0.0 : problem.spacing[0]};
+  const auto threshold = problem.threshold;
+  auto is_feature = [threshold](Pixel x) {
+    if (AtLeast) return !(threshold > static_cast<double>(x));
+    return x != Pixel(0);
+  };
+  if (m == 1) {
+    // lines of one element: gap 0 on a feature, and itself
+    for (std::int64_t c = first; c < last; ++c) {
+      const double gap = is_feature(image[c]) ? 0.0 : kNoFeature;
+      if (final_pass) {
+        distances.store(c, finish(gap));
+        index.store_final(c, c);
+      } else {
+        heights.store(c, gap);
+        index.store(c, c);
+      }
+    }
+    return;
+  }
+  for (std::int64_t c = first; c < last; ++c) {
+    const std::int64_t base = m * c;
+    const Pixel* const x = image + base;
+    auto keep = [&](std::int64_t q, double gap) { heights.store(base + q, gap); };
+    auto kept = [&](std::int64_t q) { return heights.load(base + q); };
+    bool found;
+    if (final_pass) {
+      found = nearest_feature_line(
+          m, [&](std::int64_t q) { return is_feature(x[q]); }, keep, kept,
+          [&](std::int64_t q, std::int64_t gap, std::int64_t v) {
+            distances.store(base + q, finish(static_cast<double>(gap)));
+            index.store_final(base + q, base + v);
+          });
+    } else {
+      found = nearest_feature_line(
+          m, [&](std::int64_t q) { return is_feature(x[q]); }, keep, kept,
+          [&](std::int64_t q, std::int64_t gap, std::int64_t v) {
+            heights.store(base + q, static_cast<double>(gap));
+            index.store(base + q, base + v);
+          });
+    }
+    if (found) continue;
+    // No feature on the line: every gap is kNoFeature already; the index
+    // pattern of an array without features.
+    for (std::int64_t q = 0; q < m; ++q) {
+      const std::int64_t v = q == 0 ? 0 : m - 1;
+      if (final_pass) {
+        distances.store(base + q, kRootOfNoFeature);
+        index.store_final(base + q, base + v);
+      } else {
+        index.store(base + q, base + v);
+      }
+    }
+  }
+}
+
+// ---- Passes k >= 1: blocks of kBlockRows lines along axis k.
+
+// What one line of a later pass does.
+enum class LineKind { kIdentity, kContiguous, kEnvelope };
+
+template <class H, class D, class J>
+struct LaterPass {
+  const DistancePlan& plan;
+  DistanceWorkspace& w;
+  int pass;
+  H heights;
+  D distances;
+  J index;
+
+  // Transforms one tile line in place (values, then chosen positions in
+  // choice); false when the line has no feature.
+  template <class LineOp>
+  void run(std::int64_t first, std::int64_t last, LineOp line_op) {
+    const DistanceProblem& problem = plan.problem();
+    const std::int64_t inner = plan.stride(pass), n = problem.sides[static_cast<std::size_t>(pass)];
+    const std::int64_t blocks = (inner + kBlockRows - 1) / kBlockRows;
+    const bool final_pass = pass + 1 == plan.passes();
+    const std::int64_t stride = w.tile_stride;
+    double* const tile = w.tile_height.get();
+    double* const tile_index = w.tile_index.get();
+    for (std::int64_t item = first; item < last; ++item) {
+      const std::int64_t base = (item / blocks) * inner * n;
+      const std::int64_t r0 = (item % blocks) * kBlockRows;
+      const std::int64_t b = std::min(kBlockRows, inner - r0);
+      const std::int64_t start = base + r0;
+      for (std::int64_t c = 0; c < n; ++c) {
+        const std::int64_t source = start + inner * c;
+        for (std::int64_t i = 0; i < b; ++i) tile[i * stride + c] = heights.load(source + i);
+      }
+      for (std::int64_t i = 0; i < b; ++i) {
+        double* const line = tile + i * stride;
+        double* const choice = tile_index + i * stride;
+        if (line_op(line, n, choice)) continue;
+        // No feature on the line: the fallback pattern.
+        const double none = final_pass ? kRootOfNoFeature : kNoFeature;
+        for (std::int64_t q = 0; q < n; ++q) line[q] = none;
+        choice[0] = 0.0;
+        for (std::int64_t q = 1; q < n; ++q) choice[q] = static_cast<double>(n - 1);
+      }
+      // The chosen position v of each element becomes the linear index of
+      // its feature, read from the index the passes before left at v;
+      // those are read before this block's indices replace them.
+      for (std::int64_t c = 0; c < n; ++c) {
+        const std::int64_t target = start + inner * c;
+        if (final_pass) {
+          for (std::int64_t i = 0; i < b; ++i) distances.store(target + i, tile[i * stride + c]);
+        } else {
+          for (std::int64_t i = 0; i < b; ++i) heights.store(target + i, tile[i * stride + c]);
+        }
+        if (J::kUsed) {
+          for (std::int64_t i = 0; i < b; ++i) {
+            double& slot = tile_index[i * stride + c];
+            const auto v = static_cast<std::int64_t>(slot);
+            slot = static_cast<double>(index.load(start + i + inner * v));
+          }
+        }
+      }
+      if (J::kUsed) {
+        for (std::int64_t c = 0; c < n; ++c) {
+          const std::int64_t target = start + inner * c;
+          for (std::int64_t i = 0; i < b; ++i) {
+            const auto v = static_cast<std::int64_t>(tile_index[i * stride + c]);
+            if (final_pass) {
+              index.store_final(target + i, v);
+            } else {
+              index.store(target + i, v);
+            }
+          }
+        }
+      }
+    }
+  }
+};
+
+template <class H, class D, class J>
+void later_pass(const DistancePlan& plan, DistanceWorkspace& w, int pass, std::int64_t first,
+                std::int64_t last, H heights, D distances, J index) {
+  const DistanceProblem& problem = plan.problem();
+  const auto axis = static_cast<std::size_t>(pass);
+  const std::int64_t n = problem.sides[axis];
+  const bool final_pass = pass + 1 == plan.passes();
+  const bool squared = plan.envelope_before(pass);
+  const bool euclidean = problem.metric == DistanceMetric::kEuclidean;
+  const double gap_step =
+      problem.spacing.empty() ? 0.0 : problem.spacing[static_cast<std::size_t>(plan.gap_axis())];
+  const Finisher finish{euclidean, squared, gap_step};
+  LaterPass<H, D, J> runner{plan, w, pass, heights, distances, index};
+  if (n == 1) {
+    // Lines of one element: values pass through, finished on the last pass.
+    runner.run(first, last, [&](double* line, std::int64_t, double* choice) {
+      if (final_pass) line[0] = finish(line[0]);
+      choice[0] = 0.0;
+      return true;
+    });
+    return;
+  }
+  if (plan.stride(pass) == 1) {
+    // Every axis before has one element: the lines hold gaps 0 (features)
+    // and kNoFeature, and the nearest feature along the line is all.
+    runner.run(first, last, [&](double* line, std::int64_t length, double* choice) {
+      return nearest_feature_line(
+          length, [&](std::int64_t q) { return line[q] == 0.0; },
+          [&](std::int64_t q, double gap) { choice[q] = gap; },
+          [&](std::int64_t q) { return choice[q]; },
+          [&](std::int64_t q, std::int64_t gap, std::int64_t v) {
+            const auto g = static_cast<double>(gap);
+            line[q] = final_pass ? Finisher{euclidean, false, gap_step}(g) : g;
+            choice[q] = static_cast<double>(v);
+          });
+    });
+    return;
+  }
+  auto parabolas = [&](const auto& arith, auto& envelope) {
+    runner.run(first, last, [&](double* line, std::int64_t length, double* choice) {
+      return parabola_envelope_line<true>(arith, line, length, envelope, choice);
+    });
+  };
+  std::int64_t* const cone = w.cone.get();
+  switch (plan.arithmetic(pass)) {
+    case kNarrow:
+      parabolas(WholeArithmetic<NarrowFraction>{!squared, final_pass}, w.envelope);
+      break;
+    case kWide:
+      parabolas(WholeArithmetic<WideFraction>{!squared, final_pass}, w.envelope);
+      break;
+    case kHuge:
+      parabolas(WholeArithmetic<HugeFraction>{!squared, final_pass}, w.huge_envelope);
+      break;
+    case kSpaced:
+      parabolas(SpacedArithmetic{!squared, final_pass, problem.spacing[axis], gap_step},
+                w.spaced_envelope);
+      break;
+    default:
+      if (problem.metric == DistanceMetric::kCityBlock) {
+        runner.run(first, last, [&](double* line, std::int64_t length, double* choice) {
+          return cone_envelope_line<CityBlockCone, true>(line, length, cone, cone + length,
+                                                         cone + 2 * length, choice);
+        });
+      } else {
+        runner.run(first, last, [&](double* line, std::int64_t length, double* choice) {
+          return cone_envelope_line<ChessboardCone, true>(line, length, cone, cone + length,
+                                                          cone + 2 * length, choice);
+        });
+      }
+      break;
+  }
+}
+
+// ---- Dispatch on the storage.
+
+template <class F>
+void with_index(const DistancePlan& plan, void* index, F f) {
+  switch (plan.problem().index) {
+    case IndexType::kNone:
+      f(NoIndex{});
+      break;
+    case IndexType::kDoubleFromZero:
+      f(IndexSlots<double, 0>{static_cast<double*>(index)});
+      break;
+    case IndexType::kUInt32FromOne:
+      f(IndexSlots<std::uint32_t, 1>{static_cast<std::uint32_t*>(index)});
+      break;
+    case IndexType::kUInt64FromOne:
+      f(IndexSlots<std::uint64_t, 1>{static_cast<std::uint64_t*>(index)});
+      break;
+  }
+}
+
+template <class F>
+void with_storage(const DistancePlan& plan, const DistanceArrays& arrays, F f) {
+  with_index(plan, arrays.index, [&](auto index) {
+    if (plan.problem().distance == DistanceType::kDouble) {
+      auto* d = static_cast<double*>(arrays.distance);
+      f(WideHeights{plan.slots() == HeightSlots::kScratch ? plan.scratch() : d},
+        DoubleDistances{d}, index);
+    } else if (plan.slots() == HeightSlots::kNarrowDistance) {
+      f(NarrowHeights{arrays.distance}, SingleDistances{arrays.distance}, index);
+    } else {
+      f(WideHeights{plan.scratch()}, SingleDistances{arrays.distance}, index);
+    }
+  });
+}
+
+template <class H, class D, class J>
+void run_first_pass(const DistancePlan& plan, std::int64_t first, std::int64_t last,
+                    const void* image, H h, D d, J j) {
+  const DistanceProblem& problem = plan.problem();
+  const bool at_least = problem.rule == PixelRule::kAtLeast;
+  switch (problem.pixel) {
+    case PixelType::kDouble:
+      if (at_least) {
+        first_pass<double, true>(plan, first, last, static_cast<const double*>(image), h, d, j);
+      } else {
+        first_pass<double, false>(plan, first, last, static_cast<const double*>(image), h, d, j);
+      }
+      break;
+    case PixelType::kSingle:
+      if (at_least) {
+        first_pass<float, true>(plan, first, last, static_cast<const float*>(image), h, d, j);
+      } else {
+        first_pass<float, false>(plan, first, last, static_cast<const float*>(image), h, d, j);
+      }
+      break;
+    case PixelType::kUInt8:
+      first_pass<std::uint8_t, false>(plan, first, last, static_cast<const std::uint8_t*>(image),
+                                      h, d, j);
+      break;
+    case PixelType::kUInt16:
+      first_pass<std::uint16_t, false>(plan, first, last,
+                                       static_cast<const std::uint16_t*>(image), h, d, j);
+      break;
+    case PixelType::kUInt32:
+      first_pass<std::uint32_t, false>(plan, first, last,
+                                       static_cast<const std::uint32_t*>(image), h, d, j);
+      break;
+    case PixelType::kUInt64:
+      first_pass<std::uint64_t, false>(plan, first, last,
+                                       static_cast<const std::uint64_t*>(image), h, d, j);
+      break;
+  }
+}
+
+// Sum of the squared (side - 1) of axes [0, last], in 128 bits.
+UInt128 squared_diagonal(const std::vector<std::int64_t>& sides, std::size_t last) {
+  UInt128 sum = 0;
+  for (std::size_t k = 0; k <= last; ++k) {
+    const auto s = static_cast<UInt128>(std::max<std::int64_t>(sides[k] - 1, 0));
+    sum += s * s;
+  }
+  return sum;
+}
+
+// The largest value the passes keep between them: gaps below the longest
+// side, and the squared lengths (or city-block sums) every envelope pass
+// but the last leaves.
+UInt128 largest_height(const DistanceProblem& problem) {
+  const std::vector<std::int64_t>& sides = problem.sides;
+  UInt128 largest = 0, sum = 0;
+  for (std::int64_t side : sides) {
+    largest = std::max<UInt128>(largest, static_cast<UInt128>(side));
+    sum += static_cast<UInt128>(side);
+  }
+  if (problem.metric != DistanceMetric::kEuclidean) return sum;
+  if (sides.size() >= 3) largest = std::max(largest, squared_diagonal(sides, sides.size() - 2));
+  return largest;
+}
+
+}  // namespace
+
+const char* distance_problem_refusal(const DistanceProblem& problem) {
+  if (problem.sides.empty()) return "an array has at least one axis";
+  if (!problem.spacing.empty()) {
+    if (problem.spacing.size() != problem.sides.size()) {
+      return "the spacing needs one value per dimension";
+    }
+    if (problem.metric != DistanceMetric::kEuclidean) {
+      return "a spacing is for the Euclidean distance only";
+    }
+    for (double s : problem.spacing) {
+      if (!(s >= 1e-100 && s <= 1e100)) {
+        return "each spacing must be a finite value between 1e-100 and 1e100";
+      }
+    }
+  }
+  if (problem.rule == PixelRule::kAtLeast && problem.pixel != PixelType::kDouble &&
+      problem.pixel != PixelType::kSingle) {
+    return "a threshold is for floating-point elements only";
+  }
+  int long_axes = 0;
+  for (std::int64_t side : problem.sides) long_axes += side > 1;
+  if (problem.metric == DistanceMetric::kEuclidean && long_axes >= 3 &&
+      largest_height(problem) >= (UInt128{1} << 53)) {
+    return "the array is too large along its axes for exact squared distances";
+  }
+  return nullptr;
+}
+
+DistancePlan::DistancePlan(const DistanceProblem& problem) : problem_(problem) {
+  if (const char* why = distance_problem_refusal(problem)) throw std::invalid_argument(why);
+  const std::vector<std::int64_t>& sides = problem_.sides;
+  const std::size_t axes = sides.size();
+  std::int64_t count = 1;
+  strides_.resize(axes);
+  for (std::size_t k = 0; k < axes; ++k) {
+    strides_[k] = count;
+    count = static_cast<std::int64_t>(checked_count(count, sides[k]));
+  }
+  elements_ = count;
+  gap_axis_ = 0;
+  for (std::size_t k = 0; k < axes; ++k) {
+    if (sides[k] > 1) {
+      gap_axis_ = static_cast<int>(k);
+      break;
+    }
+  }
+  first_envelope_ = static_cast<int>(axes);
+  for (std::size_t k = 1; k < axes; ++k) {
+    if (sides[k] > 1 && strides_[k] > 1) {
+      first_envelope_ = static_cast<int>(k);
+      break;
+    }
+  }
+  arithmetic_.assign(axes, kNarrow);
+  for (std::size_t k = 1; k < axes; ++k) {
+    longest_line_ = std::max(longest_line_, sides[k]);
+    if (problem_.metric != DistanceMetric::kEuclidean) {
+      arithmetic_[k] = kCones;
+    } else if (!problem_.spacing.empty()) {
+      arithmetic_[k] = kSpaced;
+    } else {
+      std::int64_t longest = 0;
+      for (std::size_t i = 0; i <= k; ++i) longest = std::max(longest, sides[i]);
+      const UInt128 level = squared_diagonal(sides, k);
+      arithmetic_[k] = longest <= kNarrowSide && level < (UInt128{1} << 41)  ? kNarrow
+                       : longest <= kWideSide && level < (UInt128{1} << 63) ? kWide
+                                                                             : kHuge;
+    }
+  }
+  if (problem_.distance == DistanceType::kDouble) {
+    slots_ = HeightSlots::kDistance;
+  } else if (problem_.spacing.empty() && largest_height(problem_) < kNarrowNone) {
+    slots_ = HeightSlots::kNarrowDistance;
+  } else {
+    slots_ = HeightSlots::kScratch;
+  }
+  if (slots_ == HeightSlots::kScratch && elements_ > 0) {
+    scratch_ = uninitialised<double>(static_cast<std::size_t>(elements_));
+  }
+}
+
+std::int64_t DistancePlan::items(int pass) const {
+  const auto axis = static_cast<std::size_t>(pass);
+  const std::int64_t n = problem_.sides[axis];
+  if (n == 0) return 0;
+  if (pass == 0) return elements_ / n;
+  const std::int64_t inner = strides_[axis];
+  return elements_ / (inner * n) * ((inner + kBlockRows - 1) / kBlockRows);
+}
+
+std::int64_t DistancePlan::item_elements(int pass) const {
+  const auto axis = static_cast<std::size_t>(pass);
+  if (pass == 0) return problem_.sides[0];
+  return std::min(kBlockRows, strides_[axis]) * problem_.sides[axis];
+}
+
+namespace {
+template <class Level, class Den>
+void init_envelope(EnvelopeScratch<Level, Den>& e, std::size_t line) {
+  e.apex = uninitialised<std::int64_t>(line);
+  e.height = uninitialised<Level>(line);
+  e.level = uninitialised<Level>(line);
+  e.num = uninitialised<Level>(line + 1);
+  e.den = uninitialised<Den>(line + 1);
+  e.start = uninitialised<std::int64_t>(line + 1);
+  // zeros, as the sweep expects them between lines
+  e.first_owner = std::unique_ptr<std::int64_t[]>(new std::int64_t[line + 2]());
+}
+}  // namespace
+
+DistanceWorkspace::DistanceWorkspace(const DistancePlan& plan) {
+  const std::int64_t n = plan.longest_line();
+  tile_stride = tile_stride_of(n);
+  const std::size_t tile = n > 0 ? checked_count(kBlockRows, tile_stride) : 0;
+  tile_height = uninitialised<double>(tile);
+  tile_index = uninitialised<double>(tile);
+  const auto line = checked_count(n, 1);
+  bool narrow = false, huge = false, spaced = false, cones = false;
+  for (int pass = 1; pass < plan.passes(); ++pass) {
+    const int a = plan.arithmetic(pass);
+    narrow |= a == kNarrow || a == kWide;
+    huge |= a == kHuge;
+    spaced |= a == kSpaced;
+    cones |= a == kCones;
+  }
+  if (narrow) init_envelope(envelope, line);
+  if (huge) init_envelope(huge_envelope, line);
+  if (spaced) init_envelope(spaced_envelope, line);
+  if (cones) cone = uninitialised<std::int64_t>(checked_count(n, 3));
+}
+
+void distance_pass(const DistancePlan& plan, DistanceWorkspace& workspace, int pass,
+                   std::int64_t first, std::int64_t last, const DistanceArrays& arrays) {
+  if (first >= last) return;
+  with_storage(plan, arrays, [&](auto h, auto d, auto j) {
+    if (pass == 0) {
+      run_first_pass(plan, first, last, arrays.image, h, d, j);
+    } else {
+      later_pass(plan, workspace, pass, first, last, h, d, j);
+    }
+  });
+}
+
+namespace {
+template <class Pixel>
+bool any_feature(const void* image, std::int64_t count, bool at_least, double threshold) {
+  const auto* x = static_cast<const Pixel*>(image);
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (at_least ? !(threshold > static_cast<double>(x[i])) : x[i] != Pixel(0)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool has_feature(const DistanceProblem& problem, const void* image, std::int64_t count) {
+  const bool at_least = problem.rule == PixelRule::kAtLeast;
+  const double t = problem.threshold;
+  switch (problem.pixel) {
+    case PixelType::kDouble:
+      return any_feature<double>(image, count, at_least, t);
+    case PixelType::kSingle:
+      return any_feature<float>(image, count, at_least, t);
+    case PixelType::kUInt8:
+      return any_feature<std::uint8_t>(image, count, false, t);
+    case PixelType::kUInt16:
+      return any_feature<std::uint16_t>(image, count, false, t);
+    case PixelType::kUInt32:
+      return any_feature<std::uint32_t>(image, count, false, t);
+    case PixelType::kUInt64:
+      return any_feature<std::uint64_t>(image, count, false, t);
+  }
+  return false;
+}
+
+void distance_transform(const DistancePlan& plan, const DistanceArrays& arrays) {
+  if (plan.passes() == 0) return;
+  DistanceWorkspace workspace(plan);
+  for (int pass = 0; pass < plan.passes(); ++pass) {
+    distance_pass(plan, workspace, pass, 0, plan.items(pass), arrays);
+  }
+}
+
+}  // namespace hullkit

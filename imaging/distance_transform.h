@@ -1,0 +1,152 @@
+#pragma once
+// Exact distance transform of an N-D array with nearest-feature indices, by
+// the separable method: one pass per axis, the first along the contiguous
+// axis finding the nearest feature of each line, every later one taking the
+// lower envelope along its axis over the results of the passes before.
+//
+// Element (i0, i1, ..., iD-1) of an array of sides n0 x n1 x ... lies at
+// linear index i0 + n0 (i1 + n1 (i2 + ...)). Which elements are features
+// is the pixel rule's: for kAtLeast, !(threshold > x) (values at or above
+// the threshold, +Inf and NaN); for kNonzero, x != 0 (NaN too).
+//
+// Results, when the array holds at least one feature:
+// - kEuclidean without spacing: with D the exact minimum of the squared
+//   offsets sum_k (i_k - j_k)^2 over the features j, the distance is
+//   sqrt(double(D)), correctly rounded for any size (D is formed in 64-,
+//   128- or 192-bit integers as the sides need), rounded once more to
+//   single when asked for single (still correctly rounded: a double square
+//   root rounded to single is the single square root); the index is the
+//   linear index of the minimising feature with the smallest linear index.
+// - kEuclidean with spacing s_k > 0 per axis (the length of a step along
+//   it): the distance to the chosen feature is sqrt(RN(sum_k (s_k (i_k -
+//   j_k))^2)) with the sum formed in long double: correctly rounded from
+//   the exact real distance wherever every product and sum is exact in
+//   double, otherwise within 2 ulp of it (within one here: the long double
+//   sum is rounded once, its root once). The chosen feature is nearest up
+//   to the same rounding: the envelopes compare squared lengths in long
+//   double, whose rounding may let a feature win whose distance exceeds the
+//   minimum by a few units of the last place.
+// - kCityBlock and kChessboard: the exact sum and maximum of |i_k - j_k|,
+//   and the index of a feature at that distance (ties between features as
+//   the envelopes meet them: not always the smallest index).
+// An array without any feature: every distance is 1.3407807929942596e154
+// (sqrt of the largest double; Inf in single), and element i gets the index
+// of the element whose coordinate along each axis is 0 where i's is 0 and
+// the last one otherwise.
+//
+// The passes: pass 0 over the lines of axis 0 (distance_items of them),
+// pass k >= 1 over blocks of lines along axis k. A pass may be split into
+// ranges of items run in any order on any threads, each thread with its own
+// DistanceWorkspace, once the pass before has ended; every split gives the
+// same bits.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "imaging/envelope_lines.h"
+
+namespace hullkit {
+
+enum class PixelType { kDouble, kSingle, kUInt8, kUInt16, kUInt32, kUInt64 };
+enum class PixelRule { kAtLeast, kNonzero };
+enum class DistanceMetric { kEuclidean, kCityBlock, kChessboard };
+enum class DistanceType { kDouble, kSingle };
+// kNone: no index; kDoubleFromZero: 0-based whole-numbered doubles;
+// kUInt32FromOne, kUInt64FromOne: 1-based integers.
+enum class IndexType { kNone, kDoubleFromZero, kUInt32FromOne, kUInt64FromOne };
+
+struct DistanceProblem {
+  std::vector<std::int64_t> sides;  // at least one; sides[0] is contiguous
+  std::vector<double> spacing;      // empty (unit steps) or one per side
+  DistanceMetric metric = DistanceMetric::kEuclidean;
+  PixelType pixel = PixelType::kDouble;  // integer types of any signedness
+  PixelRule rule = PixelRule::kAtLeast;  // kAtLeast for floating types only
+  double threshold = 0.5;
+  DistanceType distance = DistanceType::kDouble;
+  IndexType index = IndexType::kNone;
+};
+
+// The arrays of one transform: the input (only read) and the outputs, one
+// element per array element, none overlapping the input.
+struct DistanceArrays {
+  const void* image;
+  void* distance;
+  void* index;  // null for IndexType::kNone
+};
+
+// Checks of a problem that the transform cannot compute: returns null when
+// it can, otherwise why not. Spacing must be finite, between 1e-100 and
+// 1e100 (squared lengths then stay normal doubles), and is for kEuclidean
+// only; arrays of three or more axes longer than 1 need squared partial
+// diagonals below 2^53.
+const char* distance_problem_refusal(const DistanceProblem& problem);
+
+// Where the passes keep the squared lengths between them.
+enum class HeightSlots { kDistance, kNarrowDistance, kScratch };
+
+// The layout of one transform, and scratch every pass shares. Throws
+// std::invalid_argument for a problem distance_problem_refusal refuses and
+// std::bad_alloc when sizes cannot be represented or scratch cannot be had.
+class DistancePlan {
+ public:
+  explicit DistancePlan(const DistanceProblem& problem);
+
+  const DistanceProblem& problem() const { return problem_; }
+  std::int64_t elements() const { return elements_; }
+  // Passes to run, in order: one per axis, none for an empty array.
+  int passes() const { return elements_ == 0 ? 0 : static_cast<int>(problem_.sides.size()); }
+  // Independent items of a pass, and the elements each covers (about).
+  std::int64_t items(int pass) const;
+  std::int64_t item_elements(int pass) const;
+  // Scratch a plan keeps per element beyond the outputs, in bytes: 0, or 8
+  // when the squared lengths cannot live in the distance output.
+  int scratch_bytes_per_element() const { return slots_ == HeightSlots::kScratch ? 8 : 0; }
+
+  // For the passes.
+  std::int64_t stride(int axis) const { return strides_[static_cast<std::size_t>(axis)]; }
+  HeightSlots slots() const { return slots_; }
+  double* scratch() const { return scratch_.get(); }
+  int gap_axis() const { return gap_axis_; }
+  bool envelope_before(int pass) const { return pass > first_envelope_; }
+  int arithmetic(int pass) const { return arithmetic_[static_cast<std::size_t>(pass)]; }
+  std::int64_t longest_line() const { return longest_line_; }
+
+ private:
+  DistanceProblem problem_;
+  std::int64_t elements_ = 0;
+  std::vector<std::int64_t> strides_;
+  HeightSlots slots_ = HeightSlots::kDistance;
+  std::unique_ptr<double[]> scratch_;
+  int gap_axis_ = 0;         // the first axis longer than 1 (or 0)
+  int first_envelope_ = 0;   // the first pass whose lines mix two axes
+  std::vector<int> arithmetic_;
+  std::int64_t longest_line_ = 0;
+};
+
+// Scratch of one thread running passes.
+class DistanceWorkspace {
+ public:
+  explicit DistanceWorkspace(const DistancePlan& plan);
+
+  std::int64_t tile_stride = 0;
+  std::unique_ptr<double[]> tile_height;
+  std::unique_ptr<double[]> tile_index;
+  EnvelopeScratch<std::int64_t, std::int64_t> envelope;
+  EnvelopeScratch<Int128, std::int64_t> huge_envelope;
+  EnvelopeScratch<long double, long double> spaced_envelope;
+  std::unique_ptr<std::int64_t[]> cone;  // 3 n entries: apex, start, height
+};
+
+// Items [first, last) of a pass (see DistancePlan::items).
+void distance_pass(const DistancePlan& plan, DistanceWorkspace& workspace, int pass,
+                   std::int64_t first, std::int64_t last, const DistanceArrays& arrays);
+
+// Whether any of the `count` elements of image is a feature under the
+// problem's pixel type and rule; stops at the first.
+bool has_feature(const DistanceProblem& problem, const void* image, std::int64_t count);
+
+// Every pass on the calling thread.
+void distance_transform(const DistancePlan& plan, const DistanceArrays& arrays);
+
+}  // namespace hullkit

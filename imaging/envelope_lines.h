@@ -1,0 +1,298 @@
+#pragma once
+// The one-dimensional transforms the separable distance transform runs on
+// its lines (imaging/distance_transform.cpp): the nearest feature along a
+// line of samples, the lower envelope of parabolas (Euclidean) and the
+// lower envelope of the city-block and chessboard cones. Each works on one
+// line of doubles in place and writes the position it chose for every
+// sample; the caller gathers lines and scatters the results.
+//
+// Heights are whole numbers held in doubles (exact below 2^53), or, under a
+// spacing, non-negative doubles; kNoFeature marks a sample that no feature
+// reaches, which never wins against a finite one.
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "imaging/exact_fraction.h"
+
+namespace hullkit {
+
+// Height of a sample that no feature reaches: the largest finite double.
+constexpr double kNoFeature = DBL_MAX;
+// Distance of every pixel of an image without features.
+constexpr double kRootOfNoFeature = 1.3407807929942596e154;  // sqrt(DBL_MAX)
+
+// Sentinels for "no feature on this side" in the line scans; far enough
+// out that every real feature is nearer, small enough not to overflow.
+constexpr std::int64_t kNoneAbove = -(std::int64_t{1} << 62);
+constexpr std::int64_t kNoneBelow = std::int64_t{1} << 62;
+
+// Nearest feature along a line of n >= 1 samples, those q with
+// is_feature(q). Between the two scans the gap to the nearest feature at
+// or before q is kept through keep(q, gap) and read back by kept(q) (a
+// gap below n, or kNoFeature). Then emit(q, gap, v) receives, for every q
+// from n - 1 down, |q - v| for the nearest feature position v (the smaller
+// v at a tie). A line without features emits nothing and returns false.
+// Selections by mask rather than by branch: at half density a branch would
+// be mispredicted at random.
+template <class IsFeature, class Keep, class Kept, class Emit>
+bool nearest_feature_line(std::int64_t n, IsFeature is_feature, Keep keep, Kept kept, Emit emit) {
+  std::int64_t above = kNoneAbove;
+  for (std::int64_t q = 0; q < n; ++q) {
+    const std::int64_t feature = -static_cast<std::int64_t>(is_feature(q));
+    above ^= (above ^ q) & feature;
+    keep(q, above == kNoneAbove ? kNoFeature : static_cast<double>(q - above));
+  }
+  if (above == kNoneAbove) return false;
+  std::int64_t below = kNoneBelow;
+  for (std::int64_t q = n - 1; q >= 0; --q) {
+    const double kept_gap = kept(q);
+    const std::int64_t up =
+        kept_gap == kNoFeature ? kNoneAbove : q - static_cast<std::int64_t>(kept_gap);
+    // multiply, not select: compilers turn a select here back into a branch
+    below -= (below - q) * static_cast<std::int64_t>(up == q);
+    const std::int64_t up_gap = q - up;
+    const std::int64_t down_gap = below - q;
+    // a tie goes to the smaller position
+    const std::int64_t take_down = -static_cast<std::int64_t>(down_gap < up_gap);
+    emit(q, up_gap ^ ((up_gap ^ down_gap) & take_down), up ^ ((up ^ below) & take_down));
+  }
+  return true;
+}
+
+// Scratch of one line's envelope: parabola k has its apex at apex[k],
+// height[k], level[k] = apex^2 + height (scaled by the spacing), and serves
+// the positions q with num[k] / den[k] < q <= num[k + 1] / den[k + 1];
+// start[k] is the first position it serves.
+template <class Level, class Den>
+struct EnvelopeScratch {
+  std::unique_ptr<std::int64_t[]> apex;
+  std::unique_ptr<Level[]> height;
+  std::unique_ptr<Level[]> level;
+  std::unique_ptr<Level[]> num;
+  std::unique_ptr<Den[]> den;
+  std::unique_ptr<std::int64_t[]> start;
+  // first_owner[q]: the parabola whose first served position is q, 0 for
+  // none; all zeros between lines (n + 2 entries).
+  std::unique_ptr<std::int64_t[]> first_owner;
+};
+
+// Exact arithmetic of the Euclidean envelope over whole-numbered heights,
+// in the width Fraction (exact_fraction.h). gap_input: the line holds gaps
+// along one earlier axis, whose squares are the heights; otherwise it
+// holds the squared distances themselves. final_root: the result is the
+// square root of the squared distance, otherwise the squared distance.
+template <class Fraction>
+struct WholeArithmetic {
+  using Level = typename Fraction::Level;
+  using Den = std::int64_t;
+  bool gap_input;
+  bool final_root;
+
+  Level height(double input) const {
+    const auto g = static_cast<Level>(static_cast<std::int64_t>(input));
+    return gap_input ? g * g : g;
+  }
+  Level level(std::int64_t q, Level h) const { return static_cast<Level>(q) * q + h; }
+  Den den(std::int64_t q, std::int64_t v) const { return 2 * (q - v); }
+  bool at_least(Level num_a, Den den_a, Level num_b, Den den_b) const {
+    return Fraction::at_least(num_a, den_a, num_b, den_b);
+  }
+  std::int64_t first_position(Level num, Den den, std::int64_t n) const {
+    return Fraction::first_position(num, den, n);
+  }
+  double result(std::int64_t offset, Level h) const {
+    const auto f = static_cast<Level>(offset) * offset + h;
+    return final_root ? std::sqrt(static_cast<double>(f)) : static_cast<double>(f);
+  }
+};
+
+// The Euclidean envelope along an axis of spacing `step`, in long double.
+// Heights are squared lengths (the gaps of an earlier axis of spacing
+// gap_step, squared, when gap_input); the squared distance at q is
+// (step (q - v))^2 + h(v) in long double, rounded once to double, and the
+// result is its correctly rounded square root when final_root. Where every
+// term and sum is exact in double, the long double ones are too, and the
+// result is correctly rounded from the exact distance.
+struct SpacedArithmetic {
+  using Level = long double;
+  using Den = long double;
+  bool gap_input;
+  bool final_root;
+  long double step;
+  long double gap_step;
+
+  Level height(double input) const {
+    const long double length = gap_step * static_cast<long double>(input);
+    return gap_input ? length * length : static_cast<long double>(input);
+  }
+  Level level(std::int64_t q, Level h) const {
+    const long double x = step * static_cast<long double>(q);
+    return x * x + h;
+  }
+  Den den(std::int64_t q, std::int64_t v) const {
+    return 2 * step * step * static_cast<long double>(q - v);
+  }
+  bool at_least(Level num_a, Den den_a, Level num_b, Den den_b) const {
+    return num_a / den_a >= num_b / den_b;
+  }
+  std::int64_t first_position(Level num, Den den, std::int64_t n) const {
+    const long double bound = num / den;
+    if (bound < 0) return 0;
+    return static_cast<std::int64_t>(std::min(bound, static_cast<long double>(n))) + 1;
+  }
+  double result(std::int64_t offset, Level h) const {
+    const long double x = step * static_cast<long double>(offset);
+    const auto f = static_cast<double>(x * x + h);
+    return final_root ? std::sqrt(f) : f;
+  }
+};
+
+// Lower envelope of the parabolas y = (x - v)^2 + h(v) over a line of n
+// samples, in Arith's arithmetic. Replaces each sample by
+// arith.result(q - v(q), h(v(q))) and writes v(q) to choice[q] when
+// WithChoice. Each bound is kept as the fraction num / den (den > 0) of the
+// intersection of two parabolas, so the removal test bound >= s compares
+// fractions. Tie rules: a parabola leaves the envelope when its start bound
+// is >= the new intersection, and a position on a bound stays with the
+// parabola of the smaller position. Returns false, writing nothing, when
+// every sample is kNoFeature.
+//
+// Where the plain envelope (bounds ((q^2 + h(q)) - (v^2 + h(v))) / (2 (q -
+// v)) rounded once to double) is exact, it decides every position alike:
+// its rounded bounds RN(a) < RN(b) give a < b, and where RN(a) = RN(b) with
+// a < b it removes a parabola that would serve (a, b], an interval that
+// holds no position (see NarrowFraction::first_position); removing a
+// parabola that wins at no position leaves the winner at every position.
+template <bool WithChoice, class Arith>
+bool parabola_envelope_line(const Arith& arith, double* line, std::int64_t n,
+                            EnvelopeScratch<typename Arith::Level, typename Arith::Den>& e,
+                            double* choice) {
+  using Level = typename Arith::Level;
+  using Den = typename Arith::Den;
+  std::int64_t* const apex = e.apex.get();
+  Level* const height = e.height.get();
+  Level* const level = e.level.get();
+  Level* const num = e.num.get();
+  Den* const den = e.den.get();
+  std::int64_t* const start = e.start.get();
+  std::int64_t* const first_owner = e.first_owner.get();
+  std::int64_t k = -1;
+  for (std::int64_t q = 0; q < n; ++q) {
+    const double sample = line[q];
+    if (sample == kNoFeature) continue;
+    const Level height_q = arith.height(sample);
+    const Level level_q = arith.level(q, height_q);
+    if (k < 0) {
+      // first finite height: bottom of the stack, serving from position 0
+      k = 0;
+      apex[0] = q;
+      height[0] = height_q;
+      level[0] = level_q;
+      continue;
+    }
+    // s = s_num / s_den: where the parabola of q meets the one of apex[k]
+    Level s_num = level_q - level[k];
+    Den s_den = arith.den(q, apex[k]);
+    while (k > 0 && arith.at_least(num[k], den[k], s_num, s_den)) {
+      --k;
+      s_num = level_q - level[k];
+      s_den = arith.den(q, apex[k]);
+    }
+    ++k;
+    apex[k] = q;
+    height[k] = height_q;
+    level[k] = level_q;
+    num[k] = s_num;
+    den[k] = s_den;
+  }
+  if (k < 0) return false;
+  // Sweep: position q belongs to the last parabola j whose bound < q (the
+  // bounds rise strictly from j = 1 on). Parabola j >= 1 marks the first
+  // position it serves, and a running maximum of the marks gives each
+  // position its parabola without a data-dependent branch: at half density
+  // parabolas serve one or two positions each, and a loop that steps k
+  // until q passes a bound was mispredicted about once a position.
+  for (std::int64_t j = 1; j <= k; ++j) {
+    start[j] = arith.first_position(num[j], den[j], n);
+    first_owner[start[j]] = j;
+  }
+  std::int64_t owner = 0;
+  for (std::int64_t q = 0; q < n; ++q) {
+    owner = std::max(owner, first_owner[q]);
+    line[q] = arith.result(q - apex[owner], height[owner]);
+    if (WithChoice) choice[q] = static_cast<double>(apex[owner]);
+  }
+  // back to all zeros for the next line
+  for (std::int64_t j = 1; j <= k; ++j) first_owner[start[j]] = 0;
+  return true;
+}
+
+// The city-block (|x - v| + h(v)) and chessboard (max(|x - v|, h(v)))
+// cones of whole-numbered heights.
+struct CityBlockCone {
+  static std::int64_t at(std::int64_t x, std::int64_t v, std::int64_t h) {
+    return (x > v ? x - v : v - x) + h;
+  }
+};
+struct ChessboardCone {
+  static std::int64_t at(std::int64_t x, std::int64_t v, std::int64_t h) {
+    return std::max(x > v ? x - v : v - x, h);
+  }
+};
+
+// Lower envelope of the cones of a line: every sample becomes min over v of
+// Cone::at(q, v, h(v)), v(q) the smallest minimising position. For two
+// positions v < u the positions where u is strictly lower form a suffix of
+// the line for either cone, so the envelope is a stack of positions with
+// their first served positions, each found by bisection. apex and start
+// hold n entries each.
+template <class Cone, bool WithChoice>
+bool cone_envelope_line(double* line, std::int64_t n, std::int64_t* apex, std::int64_t* start,
+                        std::int64_t* height, double* choice) {
+  std::int64_t k = -1;
+  for (std::int64_t u = 0; u < n; ++u) {
+    if (line[u] == kNoFeature) continue;
+    const auto h = static_cast<std::int64_t>(line[u]);
+    while (k >= 0 &&
+           Cone::at(start[k], u, h) < Cone::at(start[k], apex[k], height[k])) {
+      --k;
+    }
+    if (k < 0) {
+      k = 0;
+      apex[0] = u;
+      start[0] = 0;
+      height[0] = h;
+      continue;
+    }
+    // first x > start[k] where u is strictly lower than apex[k], or n
+    std::int64_t low = start[k] + 1, high = n;
+    while (low < high) {
+      const std::int64_t middle = low + (high - low) / 2;
+      if (Cone::at(middle, u, h) < Cone::at(middle, apex[k], height[k])) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    if (low < n) {
+      ++k;
+      apex[k] = u;
+      start[k] = low;
+      height[k] = h;
+    }
+  }
+  if (k < 0) return false;
+  std::int64_t j = 0;
+  for (std::int64_t q = 0; q < n; ++q) {
+    while (j < k && start[j + 1] <= q) ++j;
+    line[q] = static_cast<double>(Cone::at(q, apex[j], height[j]));
+    if (WithChoice) choice[q] = static_cast<double>(apex[j]);
+  }
+  return true;
+}
+
+}  // namespace hullkit
