@@ -1,5 +1,7 @@
 #include "parallel.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -33,6 +35,20 @@ int threads_for_loop(int requested, std::size_t count, std::size_t chunk) {
   return host::threads_for(static_cast<std::int64_t>(count), static_cast<std::int64_t>(chunk));
 }
 
+namespace {
+
+// Whether the interpreter is shutting down: a thread that takes the GIL
+// then is ended by Python (pthread_exit).
+bool interpreter_finalizing() {
+#if PY_VERSION_HEX >= 0x030D0000
+  return Py_IsFinalizing() != 0;
+#else
+  return _Py_IsFinalizing() != 0;
+#endif
+}
+
+}  // namespace
+
 void run_loop(int threads, std::size_t count, std::size_t chunk,
               const std::function<void(int, std::size_t, std::size_t)>& body) {
   if (count == 0) return;
@@ -44,27 +60,49 @@ void run_loop(int threads, std::size_t count, std::size_t chunk,
   PyObject* type = nullptr;
   PyObject* value = nullptr;
   PyObject* traceback = nullptr;
+  // While the interpreter shuts down (a daemon thread in a call), the
+  // loop stops without touching the GIL.
   auto signalled = [&] {
+    if (interpreter_finalizing()) return true;
     py::gil_scoped_acquire gil;
     if (PyErr_CheckSignals() == 0) return false;
     PyErr_Fetch(&type, &value, &traceback);
     return true;
   };
+  // The GIL is released and taken back by plain calls, never by a
+  // destructor: taking it back at shutdown ends this thread (a forced
+  // unwind), which must not start inside another unwind.
+  std::exception_ptr failure;
+  bool interrupted = false;
+  PyThreadState* state = PyEval_SaveThread();
   try {
-    py::gil_scoped_release released;
     host::parallel_for(threads, static_cast<std::int64_t>(count), static_cast<std::int64_t>(chunk),
                        signalled, [&body](int worker, std::int64_t begin, std::int64_t end) {
                          body(worker, static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
                        });
   } catch (const host::Interrupted&) {
-    PyErr_Restore(type, value, traceback);
-    throw py::error_already_set();
+    interrupted = true;
+  } catch (abi::__forced_unwind&) {
+    throw;  // the thread is being ended: let it go
   } catch (...) {
+    failure = std::current_exception();
+  }
+  PyEval_RestoreThread(state);
+  if (failure) {
     // a failure of the body after a signal: the body's exception wins
     Py_XDECREF(type);
     Py_XDECREF(value);
     Py_XDECREF(traceback);
-    throw;
+    std::rethrow_exception(failure);
+  }
+  if (interrupted) {
+    if (type == nullptr) {
+      // stopped for the interpreter's shutdown: nothing waits for the result
+      PyErr_SetString(PyExc_SystemExit, "the interpreter is shutting down");
+    } else {
+      PyErr_Restore(type, value, traceback);
+    }
+    throw py::error_already_set();
   }
 }
 

@@ -88,8 +88,6 @@ def test_the_process_exits_with_its_workers_alive():
     assert done.returncode == 3, done.stderr
 
 
-@pytest.mark.xfail(strict=True, reason="run_loop takes the GIL back while the thread is being ended "
-                   "by the exiting interpreter (pthread_exit inside an unwinding destructor)")
 def test_the_process_exits_while_another_thread_is_in_a_call():
     done = exit_status(EXIT_DURING_A_CALL)
     assert done.returncode == 4, done.stderr
