@@ -64,4 +64,21 @@ void write_jacobian_entries(const double* k, const double* w, const double* n,
   }
 }
 
+void write_chained_jacobian_rows(const double* k, const double* w, const double* n,
+                                 std::size_t sphere_count, const double* G, std::size_t m,
+                                 std::size_t begin, std::size_t end, std::size_t n_rows,
+                                 double* out) {
+  const std::size_t parameters = 4 * sphere_count;
+  JacobianEntry entries[kMaxJacobianEntries];
+  for (std::size_t j = begin; j < end; ++j) {
+    const int count = point_jacobian_entries(k, w, n, j, sphere_count, entries);
+    for (std::size_t l = 0; l < m; ++l) {
+      const double* column = G + parameters * l;
+      double sum = 0;
+      for (int e = 0; e < count; ++e) sum += entries[e].value * column[entries[e].column];
+      out[j + n_rows * l] = sum;
+    }
+  }
+}
+
 }  // namespace hullkit

@@ -49,4 +49,14 @@ void write_jacobian_entries(const double* k, const double* w, const double* n,
                             std::size_t sphere_count, std::size_t begin, std::size_t end,
                             std::size_t* next, double* values, std::int64_t* row_numbers);
 
+// Rows begin … end − 1 of the product J G of the Jacobian with the
+// 4S × m column-major matrix G (leading dimension 4S), without forming J:
+// out[j + n_rows · l] = Σ_e value_e · G[column_e + 4S · l] over point j's
+// entries in point_jacobian_entries' order (0 for a point with none; an
+// entry left out as 0 takes no part, also against an Inf or NaN of G).
+void write_chained_jacobian_rows(const double* k, const double* w, const double* n,
+                                 std::size_t sphere_count, const double* G, std::size_t m,
+                                 std::size_t begin, std::size_t end, std::size_t n_rows,
+                                 double* out);
+
 }  // namespace hullkit

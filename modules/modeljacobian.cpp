@@ -1,11 +1,13 @@
 // J = modeljacobian(C, R, k, w, n)
+// JG = modeljacobian(C, R, k, w, n, G)
 //
 // The sparse N × 4S Jacobian of modelsnap's signed distances with respect
 // to the model's parameters [C(:); R(:)], from modelsnap's features k and
 // weights w (3 × N) and the points' unit normals n (3 × N): row j holds
 // −w(i, j) n(:, j) in the three columns of the centre of sphere k(i, j) and
 // −w(i, j) in the column of its radius. Entries that are exactly 0 are not
-// stored.
+// stored. With a sixth input G (4S × m), the full N × m product J G
+// instead, without forming J (the chain rule to a caller's parameters).
 
 #include <algorithm>
 #include <cstddef>
@@ -23,7 +25,7 @@ using namespace hullkit;
 
 namespace {
 
-constexpr const char* kSyntax = "J = modeljacobian(C, R, k, w, n)";
+constexpr const char* kSyntax = "J = modeljacobian(C, R, k, w, n) or modeljacobian(C, R, k, w, n, G)";
 
 void modeljacobian_body(host::GatewayCall& call) {
   call.require_inputs(5, kSyntax);
@@ -65,6 +67,22 @@ void modeljacobian_body(host::GatewayCall& call) {
                     std::to_string(sphere_count) + ", the columns of C");
   }
   const std::size_t columns = 4 * sphere_count;
+  if (call.input_count() > 5) {
+    const double* chain = call.doubles(6, "chain G", 0);
+    if (call.info(6).dimension_count != 2 || call.rows(6) != columns) {
+      call.refuse("wrongRows", call.name(6, "chain G") + " must be a matrix with " +
+                                   host::count_of(columns, "row", "rows") +
+                                   ", one per parameter of [C(:); R(:)]; got " + call.describe(6));
+    }
+    const std::size_t m = call.columns(6);
+    double* out = call.make_output(1, point_count, m);
+    constexpr std::size_t kChunk = 4096;
+    host::parallel_over(call, point_count, kChunk, [&](int, std::size_t begin, std::size_t end) {
+      write_chained_jacobian_rows(features, weights, normals, sphere_count, chain, m, begin, end,
+                                  point_count, out);
+    });
+    return;
+  }
 
   // Blocks of points, each counting its entries per column, then writing
   // them where the counts of the columns before and of the blocks before

@@ -1,6 +1,7 @@
 function varargout = modeljacobian(varargin)
 %MODELJACOBIAN Jacobian of modelsnap's distances with respect to the model.
 %   J = MODELJACOBIAN(C, R, K, W, N)
+%   JG = MODELJACOBIAN(C, R, K, W, N, G)
 %
 %   For the distances D = MODELSNAP(C, R, E, T, P) of N points to a model of
 %   S spheres, J is the sparse N x 4S matrix of their derivatives with
@@ -14,6 +15,13 @@ function varargout = modeljacobian(varargin)
 %   model to points solves with J or with J * (d[C(:); R(:)] / dtheta) for
 %   parameters theta of its own (chain rule).
 %
+%   With a sixth input G, a 4S x m real double matrix (such as
+%   d[C(:); R(:)] / dtheta), JG is the full N x m matrix J * G, formed
+%   point by point without forming J: far faster than the sparse product
+%   when m is small. It equals J * G to rounding (each element sums the
+%   point's entries of J times G in a fixed order; an entry J(j, c) = 0
+%   takes no part, also against an Inf or NaN in G).
+%
 %   Inputs (all real double)
 %     C  3xS sphere centres, R S radii (a row or a column): the model, of
 %        which only the number of spheres S is used.
@@ -26,11 +34,13 @@ function varargout = modeljacobian(varargin)
 %        skeleton point:
 %          N = (Q - S) ./ sqrt (sum ((Q - S) .^ 2, 1));
 %        For a sphere of radius 0 (Q = S) take (P - S) instead.
+%     G  4Sxm, optional: the chain rule to m parameters of the caller's.
 %
-%   Output
-%     J  Nx4S sparse double. A sphere named twice in a column of K gets
-%        the sum of its weights; a feature of 0 and every entry that is
-%        exactly 0 are not stored; NaN values are.
+%   Outputs
+%     J   Nx4S sparse double. A sphere named twice in a column of K gets
+%         the sum of its weights; a feature of 0 and every entry that is
+%         exactly 0 are not stored; NaN values are.
+%     JG  Nxm full double, J * G.
 %
 %   Errors (identifier modeljacobian:<reason>)
 %     badSphereNumber  a feature that is not 0 or a whole number 1..S.

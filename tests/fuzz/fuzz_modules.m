@@ -71,9 +71,10 @@ function fuzz_modules (seed, call_count, module_dir, trace_file, replay_call)
       else
         out = cell (1, output_count);
         [out{:}] = handles{m} (args{:});
-        % real double arrays: full ones, sparse ones from modeljacobian;
-        % envelopedist returns single distances and uint32 or uint64 indices
-        sparse_output = strcmp (names{m}, "modeljacobian");
+        % real double arrays: full ones, sparse ones from modeljacobian
+        % without a chain; envelopedist returns single distances and uint32
+        % or uint64 indices
+        sparse_output = strcmp (names{m}, "modeljacobian") && numel (args) == 5;
         classes = {"double"};
         if (strcmp (names{m}, "envelopedist")), classes = {"single", "uint32", "uint64"}; end
         for j = find (! (cellfun (@(x) any (strcmp (class (x), classes)), out)
@@ -209,6 +210,9 @@ function args = template (name)
       if (rand () < 0.1 && N > 0) k(1) = plant_specials (k(1) + 0.5); end
       args = {randn(3, S), rand(1, S), k, plant_specials(rand (3, N)), ...
               plant_specials(randn (3, N) * scale ())};
+      if (rand () < 0.4)  # the chained form
+        args{end + 1} = plant_specials (randn (4 * S + (rand () < 0.1), draw ([0 9])));
+      end
     case "slabfaces"
       c = {column3(), column3(), column3()};
       if (rand () < 0.1) c{2} = c{1}; end

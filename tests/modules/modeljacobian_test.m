@@ -102,6 +102,30 @@
 %! assert (nnz (J(30:40, :)), 0);
 %! assert (isnan (J(41, 3 * S + k(2, 41))));
 
+## With a chain G, J * G without forming J: the product of the sparse J to
+## rounding, a point without entries a row of zeros, and an Inf or NaN of G
+## only where the point's J is nonzero in that row of G.
+%!test
+%! rand ("seed", 42); randn ("seed", 42);
+%! S = 9; N = 2000;
+%! k = randi ([0 S], 3, N); k(:, 1:5) = 0; w = rand (3, N); n = randn (3, N);
+%! C = randn (3, S); R = rand (1, S);
+%! J = modeljacobian (C, R, k, w, n);
+%! for m = [0 1 7 40]
+%!   G = randn (4 * S, m);
+%!   JG = modeljacobian (C, R, k, w, n, G);
+%!   assert (size (JG), [N m]); assert (! issparse (JG));
+%!   if (m == 0) continue; endif
+%!   assert (JG, full (J * G), 1e-14 * max (1, max (abs (full (J * G)(:)))));
+%!   assert (JG(1:5, :), zeros (5, m));
+%! endfor
+%! G = randn (4 * S, 2); G(3 * S + 2, 1) = Inf; G(4, 2) = NaN;   # sphere 2's radius, its centre's x
+%! JG = modeljacobian (C, R, k, w, n, G);
+%! uses_radius = any (k == 2, 1)'; uses_centre = uses_radius & n(1, :)' != 0;
+%! assert (isinf (JG(:, 1)), uses_radius);
+%! assert (isnan (JG(:, 2)), uses_centre);
+%! assert (size (modeljacobian (C, R, zeros (3, 0), zeros (3, 0), zeros (3, 0), G)), [0 2]);
+
 ## Shapes at the edges: no points, no spheres, one point with no feature;
 ## a row or a column of radii.
 %!test
@@ -127,4 +151,7 @@
 %!error id=modeljacobian:notRealDouble modeljacobian (C, R, k, sparse (w), n)
 %!error id=modeljacobian:notRealDouble modeljacobian (C, R, k, w, single (n))
 %!error id=modeljacobian:tooFewInputs modeljacobian (C, R, k, w)
+%!error <must be a matrix with 8 rows> modeljacobian (C, R, k, w, n, ones (7, 2))
+%!error id=modeljacobian:wrongRows modeljacobian (C, R, k, w, n, ones (8, 2, 2))
+%!error id=modeljacobian:notRealDouble modeljacobian (C, R, k, w, n, sparse (ones (8, 2)))
 %!error id=modeljacobian:tooManyOutputs [a, b] = modeljacobian (C, R, k, w, n)

@@ -115,4 +115,7 @@
 %!   normals = randn (3, n);
 %!   same_bits_for_every_count (sprintf ("modeljacobian n=%d S=%d", n, S), ...
 %!     @() nthargout (1:3, @find, modeljacobian (zeros (3, S), zeros (1, S), k, w, normals)));
+%!   G = randn (4 * S, 7);
+%!   same_bits_for_every_count (sprintf ("modeljacobian n=%d S=%d, chained", n, S), ...
+%!     @() {modeljacobian(zeros (3, S), zeros (1, S), k, w, normals, G)});
 %! endfor

@@ -102,7 +102,8 @@ function calls = cases (name)
       k = randi ([0 6], 3, 300); w = rand (3, 300); n = randn (3, 300);
       calls = {call(1, C, R, k, w, n), call(0, C, R, k(:, 1:5), w(:, 1:5), n(:, 1:5)), ...
                call(1, C, R, [k(:, 1:299), [7; 0; 0]], w, n), call(1, C, R, k, w, n(:, 1:2)), ...
-               call(1, C, R, k, w), call(2, C, R, k, w, n), call(1, C, R, k, {w}, n)};
+               call(1, C, R, k, w), call(2, C, R, k, w, n), call(1, C, R, k, {w}, n), ...
+               call(1, C, R, k, w, n, randn (24, 7)), call(1, C, R, k, w, n, randn (23, 7))};
     case "slabfaces"
       [centres, radii] = sample_slab ();
       args = [num2cell(centres, 1), num2cell(radii)];
