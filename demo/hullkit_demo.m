@@ -72,8 +72,10 @@ function hullkit_demo (out_dir)
             mat2str (q(:, j)', 4), mat2str (k(k(:, j) > 0, j)'));
   endfor
 
+  fit_picture = demo_fit (out_dir);
+
   printf ("\npictures:\n");
   files = {demo_capsule(out_dir), demo_slab(out_dir), demo_triangle(out_dir), demo_transform(out_dir), ...
-           demo_model(out_dir)};
+           demo_model(out_dir), fit_picture};
   printf ("  %s\n", files{:});
 endfunction

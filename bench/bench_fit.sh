@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# One iteration of the demo's fit of the hand model (modelsnap with all
+# outputs, modeljacobian, the normal equations) against forward differences
+# of modelsnap and against the Jacobian assembled with sparse () in Octave.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+octave-cli --no-history --no-gui --norc --quiet --eval \
+  "addpath('$BUILD_DIR/mex'); addpath('$here'); addpath('$here/../demo'); fit_bench()"
