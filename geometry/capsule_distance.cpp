@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-
+#include <limits>
 #include <vector>
 
 #include "geometry/internal/capsule_rule.h"
@@ -197,6 +197,68 @@ int capsule_scale_exponent(const double* c1, const double* c2, double r1, double
                     -e);
 }
 
+// The call at its own scale: unscaled in range, else scaled by 2^e.
+double signed_distance_at_scale(const double* c1, const double* c2, double r1, double r2,
+                                const double* p, std::size_t d) {
+  bool extreme = out_of_range(r1, 2) | out_of_range(r2, 2);
+  for (std::size_t i = 0; i < d; ++i) {
+    extreme |= out_of_range(c1[i], 2) | out_of_range(c2[i], 2) | out_of_range(p[i], 2);
+  }
+  if (!extreme) return signed_distance_in_range(c1, c2, r1, r2, p, d);
+  return scaled_signed_distance(c1, c2, r1, r2, p, d, capsule_scale_exponent(c1, c2, r1, r2, p, d));
+}
+
+// The Capsule's extent: its largest radius or coordinate of c2 − c1.
+double capsule_extent(const double* c1, const double* c2, double r1, double r2, std::size_t d) {
+  double extent = std::max(std::fabs(r1), std::fabs(r2));
+  for (std::size_t i = 0; i < d; ++i) extent = std::max(extent, std::fabs(c2[i] - c1[i]));
+  return extent;
+}
+
+// A point so far from the Capsule that the scale keeping it in range takes
+// the Capsule's extent below 2^-400, where its squares lose their digits
+// (no single scale holds both): its distance is that of its stand-in
+// (far_point.h), the point in the same direction from c1 at about 2^64
+// times the extent, plus the difference of their distances from c1. Along
+// a ray from c1 the distance is the distance from c1 less the Capsule's
+// support in the ray's direction, to within X²/(2 × the distance from c1)
+// for an extent X: the sum is right to rounding.
+[[gnu::noinline]] double far_signed_distance(const double* c1, const double* c2, double r1,
+                                             double r2, const double* p, std::size_t d,
+                                             double extent) {
+  std::vector<double> half(d), stand_in(d);
+  double largest = 0;
+  for (std::size_t i = 0; i < d; ++i) {
+    half[i] = 0.5 * p[i] - 0.5 * c1[i];  // cannot overflow
+    largest = std::max(largest, std::fabs(half[i]));
+  }
+  const int g = std::ilogb(largest);
+  const int k = std::ilogb(extent) + 64 - g;
+  double reach_squared = 0;  // |p − c1|² scaled by 2^(−2 (g + 1))
+  for (std::size_t i = 0; i < d; ++i) {
+    stand_in[i] = c1[i] + std::ldexp(half[i], k);
+    const double unit = std::ldexp(half[i], -g);
+    reach_squared += unit * unit;
+  }
+  const double reach = std::ldexp(std::sqrt(reach_squared), g + 1);
+  const double stand_in_distance = signed_distance_at_scale(c1, c2, r1, r2, stand_in.data(), d);
+  return stand_in_distance + (reach - vector_distance(stand_in.data(), c1, d));
+}
+
+// Whether far_signed_distance answers p: the Capsule's extent scaled by 2^e
+// (the call's scale) falls below 2^-400, and p, c1 and the extent are
+// finite, p ≠ c1.
+bool far_from_capsule(const double* c1, const double* p, std::size_t d, int e, double extent) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  bool finite = extent < kInf;
+  bool apart = false;
+  for (std::size_t i = 0; i < d; ++i) {
+    finite &= std::fabs(p[i]) < kInf && std::fabs(c1[i]) < kInf;
+    apart |= p[i] != c1[i];
+  }
+  return finite && apart && extent > 0 && std::ldexp(extent, e) < 0x1p-400;
+}
+
 }  // namespace
 
 double capsule_signed_distance(const double* c1, const double* c2, double r1, double r2,
@@ -207,7 +269,12 @@ double capsule_signed_distance(const double* c1, const double* c2, double r1, do
   }
   if (!extreme) return signed_distance_in_range(c1, c2, r1, r2, p, d);
   // extreme magnitudes
-  return scaled_signed_distance(c1, c2, r1, r2, p, d, capsule_scale_exponent(c1, c2, r1, r2, p, d));
+  const int e = capsule_scale_exponent(c1, c2, r1, r2, p, d);
+  const double extent = capsule_extent(c1, c2, r1, r2, d);
+  if (far_from_capsule(c1, p, d, e, extent)) {
+    return far_signed_distance(c1, c2, r1, r2, p, d, extent);
+  }
+  return scaled_signed_distance(c1, c2, r1, r2, p, d, e);
 }
 
 }  // namespace hullkit

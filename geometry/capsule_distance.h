@@ -21,8 +21,11 @@ namespace hullkit {
 //
 // Sums run over the coordinates in index order from 0.0. Inputs of extreme
 // magnitude (beyond about 1e144, or nonzero below about 1e-120) are scaled
-// by a power of two for the call (internal/scale_range.h), which allocates scratch
-// for them; otherwise nothing is allocated.
+// by a power of two for the call (internal/scale_range.h), which allocates
+// scratch for them; otherwise nothing is allocated. A point so far from the
+// Capsule that no scale holds both (the one that keeps the point in range
+// takes the Capsule's extent below 2^-400) is answered to rounding from a
+// stand-in nearer by (far_point.h): finite input gives a finite distance.
 double capsule_signed_distance(const double* c1, const double* c2, double r1, double r2,
                                const double* p, std::size_t d);
 

@@ -228,7 +228,7 @@ TEST(ExtremeScale, SlabFacesScaleBitForBit) {
 TEST(ExtremeScale, FarPointsAnsweredToRounding) {
   std::mt19937_64 random(95);
   std::uniform_real_distribution<double> coordinate(-2, 2), radius(0.1, 1.2), unit(-1, 1);
-  std::uniform_int_distribution<int> decade(20, 300);
+  std::uniform_int_distribution<int> decade(20, 460);
   int slabs = 0;
   while (slabs < 20) {
     fixture::Slab k;
@@ -278,6 +278,51 @@ TEST(ExtremeScale, FarPointsAnsweredToRounding) {
         EXPECT_NEAR(d, std::sqrt(gap[0] * gap[0] + gap[1] * gap[1] + gap[2] * gap[2]), 4e-16 * d);
         EXPECT_TRUE(std::isfinite(projection.skeleton_point.x + projection.skeleton_point.y +
                                   projection.skeleton_point.z));
+      }
+    }
+  }
+}
+
+// Points far from a Capsule, in 2, 3 and 5 dimensions, at ratios to its
+// size up to 1e450 (no single scale holds both: the Capsule of 1e-150 came
+// out NaN for points at 1e300): |p − c1| less the support of its two balls
+// in the direction of p − c1, in long double.
+TEST(ExtremeScale, CapsuleFarPointsAnsweredToRounding) {
+  std::mt19937_64 random(96);
+  std::uniform_real_distribution<double> coordinate(-2, 2), radius(0.1, 1.2), unit(-1, 1);
+  std::uniform_int_distribution<int> decade(20, 460);
+  for (std::size_t d : {std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
+    for (const double scale : {1e-150, 1e-100, 1.0}) {
+      std::vector<double> c1(d), c2(d), points;
+      double r1, r2;
+      do {  // a proper Capsule: neither sphere inside the other
+        for (std::size_t i = 0; i < d; ++i) {
+          c1[i] = scale * coordinate(random), c2[i] = scale * coordinate(random);
+        }
+        r1 = scale * radius(random), r2 = scale * radius(random);
+      } while (!(vector_distance(c1.data(), c2.data(), d) > std::fabs(r1 - r2)));
+      while (points.size() < 40 * d) {
+        const double far = scale * std::pow(10.0, decade(random));
+        if (!(far <= 1e300)) continue;
+        for (std::size_t i = 0; i < d; ++i) points.push_back(far * unit(random));
+      }
+      std::vector<double> batch(40);
+      capsule_signed_distances(c1.data(), c2.data(), r1, r2, points.data(), d, 40, batch.data());
+      for (std::size_t j = 0; j < 40; ++j) {
+        const double* p = points.data() + d * j;
+        long double reach = 0, along = 0;
+        for (std::size_t i = 0; i < d; ++i) {
+          const long double offset = (long double)p[i] - c1[i];
+          reach += offset * offset;
+          along += ((long double)c2[i] - c1[i]) * offset;
+        }
+        reach = std::sqrt(reach);
+        const double expected =
+            static_cast<double>(reach - std::max<long double>(r1, along / reach + r2));
+        const double got = capsule_signed_distance(c1.data(), c2.data(), r1, r2, p, d);
+        EXPECT_NEAR(expected, got, 4e-16 * expected)
+            << "d " << d << ", scale " << scale << ", point " << j;
+        EXPECT_TRUE(same_bits(got, batch[j])) << "batch, d " << d << ", point " << j;
       }
     }
   }

@@ -41,9 +41,9 @@ struct Prepared {
 };
 
 ModelCheck prepare(const Model& m, Prepared& prepared) {
-  const ModelCheck check = prepare_sphere_model(
-      m.centres.data(), m.radii.data(), m.radii.size(), m.capsules.data(), m.capsules.size() / 2,
-      m.slabs.data(), m.slabs.size() / 3, prepared.model);
+  const ModelCheck check = prepare_sphere_model(m.centres.data(), m.radii.data(), m.radii.size(),
+                                                m.capsules.data(), m.capsules.size() / 2,
+                                                m.slabs.data(), m.slabs.size() / 3, prepared.model);
   if (check.problem == ModelProblem::none) prepared.tree = build_model_hierarchy(prepared.model);
   return check;
 }
@@ -52,7 +52,7 @@ ModelCheck prepare(const Model& m, Prepared& prepared) {
 Answers answer(const Model& m, const std::vector<double>& points) {
   const std::size_t n = points.size() / 3;
   const double nan = std::nan("");
-  Answers a{std::vector<double>(n, nan), std::vector<double>(n, nan),
+  Answers a{std::vector<double>(n, nan),     std::vector<double>(n, nan),
             std::vector<double>(3 * n, nan), std::vector<double>(3 * n, nan),
             std::vector<double>(3 * n, nan), std::vector<double>(3 * n, nan)};
   Prepared prepared;
@@ -114,8 +114,8 @@ std::vector<double> points_near(const Model& m, std::mt19937_64& rng, int count)
   return points;
 }
 
-void expect_same_bits(const std::vector<double>& expected, const std::vector<double>& got,
-                      int k, const char* what) {
+void expect_same_bits(const std::vector<double>& expected, const std::vector<double>& got, int k,
+                      const char* what) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_TRUE(same_bits(std::ldexp(expected[i], k), got[i]))
         << what << " " << i << " at 2^" << k << ": " << got[i] << " for " << expected[i];
@@ -211,43 +211,47 @@ TEST(ModelScale, ReportedModels) {
 TEST(ModelScale, FarPointsAnsweredToRounding) {
   std::mt19937_64 rng(19);
   std::uniform_real_distribution<double> unit(-1, 1);
-  std::uniform_int_distribution<int> decade(20, 300);
-  const Model base = chain_model(rng);
-  for (const double scale : {1e-100, 1.0, 1e100}) {
-    Model m = base;
-    for (double& x : m.centres) x *= scale;
-    for (double& r : m.radii) r *= scale;
-    std::vector<double> points;
-    while (points.size() < 3 * 200) {
-      const double far = scale * std::pow(10.0, decade(rng));
-      if (!(far <= 1e300)) continue;
-      for (int a = 0; a < 3; ++a) points.push_back(far * unit(rng));
-    }
-    const Answers a = answer(m, points);
-    for (std::size_t i = 0; i < a.d.size(); ++i) {
-      long double offset[3], gap[3];
-      for (int j = 0; j < 3; ++j) {
-        offset[j] = (long double)points[3 * i + j] - m.centres[j];
-        gap[j] = (long double)points[3 * i + j] - a.q[3 * i + j];
+  std::uniform_int_distribution<int> decade(20, 460);
+  Model capsules = chain_model(rng);
+  capsules.slabs.clear();  // the Capsules alone must answer too
+  for (const Model& base : {chain_model(rng), capsules}) {
+    for (const double scale : {1e-200, 1e-100, 1.0, 1e100}) {
+      Model m = base;
+      for (double& x : m.centres) x *= scale;
+      for (double& r : m.radii) r *= scale;
+      std::vector<double> points;
+      while (points.size() < 3 * 200) {
+        // a tenth as far as the doubles go
+        const double far = points.size() % 10 == 0 ? 1e300 : scale * std::pow(10.0, decade(rng));
+        if (!(far <= 1e300)) continue;
+        for (int a = 0; a < 3; ++a) points.push_back(far * unit(rng));
       }
-      const long double reach =
-          std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]);
-      long double support = -INFINITY;
-      for (std::size_t c = 0; c < m.radii.size(); ++c) {
-        long double along = 0;
+      const Answers a = answer(m, points);
+      for (std::size_t i = 0; i < a.d.size(); ++i) {
+        long double offset[3], gap[3];
         for (int j = 0; j < 3; ++j) {
-          along += ((long double)m.centres[3 * c + j] - m.centres[j]) * offset[j];
+          offset[j] = (long double)points[3 * i + j] - m.centres[j];
+          gap[j] = (long double)points[3 * i + j] - a.q[3 * i + j];
         }
-        support = std::max(support, along / reach + m.radii[c]);
-      }
-      const double expected = static_cast<double>(reach - support);
-      EXPECT_NEAR(expected, a.d[i], 4e-16 * expected) << "scale " << scale << ", point " << i;
-      EXPECT_NEAR(a.d[i], std::sqrt(gap[0] * gap[0] + gap[1] * gap[1] + gap[2] * gap[2]),
-                  4e-16 * a.d[i])
-          << "|p - q|, scale " << scale << ", point " << i;
-      for (int j = 0; j < 3; ++j) {
-        ASSERT_TRUE(std::isfinite(a.q[3 * i + j]) && std::isfinite(a.s[3 * i + j]))
-            << "scale " << scale << ", point " << i;
+        const long double reach =
+            std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]);
+        long double support = -INFINITY;
+        for (std::size_t c = 0; c < m.radii.size(); ++c) {
+          long double along = 0;
+          for (int j = 0; j < 3; ++j) {
+            along += ((long double)m.centres[3 * c + j] - m.centres[j]) * offset[j];
+          }
+          support = std::max(support, along / reach + m.radii[c]);
+        }
+        const double expected = static_cast<double>(reach - support);
+        EXPECT_NEAR(expected, a.d[i], 4e-16 * expected) << "scale " << scale << ", point " << i;
+        EXPECT_NEAR(a.d[i], std::sqrt(gap[0] * gap[0] + gap[1] * gap[1] + gap[2] * gap[2]),
+                    4e-16 * a.d[i])
+            << "|p - q|, scale " << scale << ", point " << i;
+        for (int j = 0; j < 3; ++j) {
+          ASSERT_TRUE(std::isfinite(a.q[3 * i + j]) && std::isfinite(a.s[3 * i + j]))
+              << "scale " << scale << ", point " << i;
+        }
       }
     }
   }
