@@ -64,11 +64,11 @@ const double* GatewayCall::doubles(int position, const char* role,
 }
 
 const double* GatewayCall::matrix_with_rows(int position, const char* role, std::size_t rows,
-                                            const char* why) const {
+                                            const char* why, const char* column) const {
   const InputInfo array = real_double(position, role);
   if (array.dimension_count != 2 || array.rows != rows) {
     refuse("wrongRows", name(position, role) + " must be a matrix with " +
-                            count_of(rows, "row", "rows") + ", one point per column" + why +
+                            count_of(rows, "row", "rows") + ", one " + column + " per column" + why +
                             "; got " + describe(position));
   }
   return host_.real_doubles(position);

@@ -34,10 +34,11 @@ class GatewayCall {
   // The data of input `position` (1-based), which must be a real, full,
   // double array with at least `minimum_elements` elements.
   const double* doubles(int position, const char* role, std::size_t minimum_elements) const;
-  // As doubles(), and the array must have exactly `rows` rows; `why` ends
-  // the message (for instance how the row count was fixed).
+  // As doubles(), and the array must have exactly `rows` rows, one
+  // `column` (a point, a Capsule, ...) per column; `why` ends the message
+  // (for instance how the row count was fixed).
   const double* matrix_with_rows(int position, const char* role, std::size_t rows,
-                                 const char* why) const;
+                                 const char* why, const char* column = "point") const;
   // The first element of input `position`, which must be a non-empty, real,
   // full, numeric or logical array.
   double scalar(int position, const char* role) const;

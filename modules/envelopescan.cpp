@@ -25,7 +25,7 @@ constexpr double kFeatureThreshold = 0.5;
 void envelopescan_body(host::GatewayCall& call) {
   // The messages are fixed texts users and scripts match on; the class is
   // checked before any access to the data (a function handle has none).
-  if (call.input_count() != 1) call.refuse("wrongInputCount", "This function requires 1 argument\n");
+  if (call.input_count() != 1) call.refuse("wrongInputCount", "This function requires 1 arguments\n");
   call.allow_outputs(2);
   const host::InputInfo image = call.info(1);
   if (!image.numeric) call.refuse("notNumeric", "varargin{0} must be a numeric image\n");

@@ -32,13 +32,13 @@ namespace {
 
 constexpr const char* kSyntax = "[d, part, q, s, k, w] = modelsnap(C, R, E, T, P)";
 
-// The number of columns of a `rows` × M matrix of sphere numbers; an empty
-// array of any shape is M = 0. Reads no data.
+// The number of columns of a `rows` × M matrix of sphere numbers, one
+// `part` per column; an empty array of any shape is M = 0. Reads no data.
 std::size_t part_columns(const host::GatewayCall& call, int position, const char* role,
-                         std::size_t rows) {
+                         std::size_t rows, const char* part) {
   call.doubles(position, role, 0);
   if (call.rows(position) * call.columns(position) == 0) return 0;
-  call.matrix_with_rows(position, role, rows, "");
+  call.matrix_with_rows(position, role, rows, "", part);
   return call.columns(position);
 }
 
@@ -69,7 +69,7 @@ void modelsnap_body(host::GatewayCall& call) {
   call.allow_outputs(6);
 
   // The shapes and classes of all five inputs before any of their data.
-  const double* centres = call.matrix_with_rows(1, "sphere centres C", 3, "");
+  const double* centres = call.matrix_with_rows(1, "sphere centres C", 3, "", "centre");
   const std::size_t sphere_count = call.columns(1);
   if (sphere_count > std::numeric_limits<std::uint32_t>::max()) {
     call.refuse("tooManySpheres", "the model has " + std::to_string(sphere_count) +
@@ -84,8 +84,8 @@ void modelsnap_body(host::GatewayCall& call) {
                                  " radii, one per column of C; got " +
                                  call.describe(2));
   }
-  const std::size_t capsule_count = part_columns(call, 3, "Capsules E", 2);
-  const std::size_t slab_count = part_columns(call, 4, "Slabs T", 3);
+  const std::size_t capsule_count = part_columns(call, 3, "capsules E", 2, "Capsule");
+  const std::size_t slab_count = part_columns(call, 4, "slabs T", 3, "Slab");
   const double* points = call.matrix_with_rows(5, "query points P", 3, "");
   const std::size_t point_count = call.columns(5);
 
@@ -110,9 +110,9 @@ void modelsnap_body(host::GatewayCall& call) {
                                     " parts; at most 4294967294 are supported");
   }
   const std::vector<std::uint32_t> capsules =
-      read_sphere_numbers(call, 3, "Capsules E", 2, capsule_count, sphere_count);
+      read_sphere_numbers(call, 3, "capsules E", 2, capsule_count, sphere_count);
   const std::vector<std::uint32_t> slabs =
-      read_sphere_numbers(call, 4, "Slabs T", 3, slab_count, sphere_count);
+      read_sphere_numbers(call, 4, "slabs T", 3, slab_count, sphere_count);
 
   SphereModel model;
   const ModelCheck check =
@@ -123,15 +123,34 @@ void modelsnap_body(host::GatewayCall& call) {
     const std::string column = std::to_string(check.column + 1);
     return std::string(kind) + " " + column + " (column " + column + " of " + input + ")";
   };
+  const auto sphere = [](std::uint32_t number) { return "sphere " + std::to_string(number + 1); };
   if (check.problem == ModelProblem::degenerate_capsule) {
-    call.refuse("degenerateCapsule", refused_part("Capsule", "E") +
-                                         " is a single sphere: its centres coincide or one "
-                                         "sphere lies inside the other");
+    const std::uint32_t* pair = &capsules[2 * check.column];
+    call.refuse("degenerateCapsule",
+                refused_part("Capsule", "E") +
+                    (pair[0] == pair[1]
+                         ? " names " + sphere(pair[0]) + " twice: a Capsule joins two spheres"
+                         : " is a single sphere: its centres coincide or one sphere lies inside "
+                           "the other"));
   }
   if (check.problem == ModelProblem::degenerate_slab) {
-    call.refuse("degenerateSlab", refused_part("Slab", "T") +
-                                      " has no two tangent planes and none of its spheres "
-                                      "lies inside the Capsule of the other two");
+    // a Slab naming a sphere twice is the Capsule of its two spheres, unless
+    // that is a single sphere
+    const std::uint32_t* t = &slabs[3 * check.column];
+    const bool once[3] = {t[0] != t[1] && t[0] != t[2], t[1] != t[0] && t[1] != t[2],
+                          t[2] != t[0] && t[2] != t[1]};
+    std::string why =
+        " has no two tangent planes and none of its spheres lies inside the Capsule of the "
+        "other two";
+    if (t[0] == t[1] && t[1] == t[2]) {
+      why = " names " + sphere(t[0]) + " three times: a Slab joins three spheres";
+    } else if (!once[0] || !once[1] || !once[2]) {
+      const std::uint32_t twice = once[0] ? t[1] : t[0];
+      const std::uint32_t other = once[0] ? t[0] : once[1] ? t[1] : t[2];
+      why = " names " + sphere(twice) + " twice, and the Capsule of it and " + sphere(other) +
+            " is a single sphere: their centres coincide or one lies inside the other";
+    }
+    call.refuse("degenerateSlab", refused_part("Slab", "T") + why);
   }
   const ModelHierarchy tree = build_model_hierarchy(model);
 

@@ -36,7 +36,8 @@ void slabfaces_body(host::GatewayCall& call) {
   if (!slab_tangent_triangles(s1, s2, s3, faces)) {
     call.refuse("noTangentPlane",
                 "the three spheres have no two common tangent planes: their centres are "
-                "collinear, or one sphere lies inside the hull of the other two");
+                "collinear, or their radii change by 1 or more per unit of length across the "
+                "centres' plane (the slope of the linear r with r(ci) = ri is at least 1)");
   }
   write_triangle(faces.f, call.make_output(1, 3, 3));
   if (call.output_count() > 1) write_triangle(faces.g, call.make_output(2, 3, 3));

@@ -67,7 +67,8 @@ function varargout = modelsnap(varargin)
 %     degenerateSlab     a slab with no two tangent planes (see slabfaces)
 %                        that is no capsule either; the message names it.
 %     degenerateCapsule  a capsule whose spheres have coincident centres or
-%                        one inside the other.
+%                        one inside the other, or that names one sphere
+%                        twice.
 %     badSphereNumber    a sphere number that is not a whole number 1..S.
 %     badRadius, notFinite, noParts, wrongSize, wrongRows, notRealDouble,
 %     tooFewInputs, tooManyOutputs, tooManyParts, tooManySpheres  a

@@ -19,9 +19,15 @@ function varargout = slabfaces(varargin)
 %
 %   Errors (identifier slabfaces:<reason>)
 %     noTangentPlane  the spheres have no two tangent planes: collinear or
-%                     coincident centres, one sphere inside the hull of the
-%                     other two (or all three touching one line in the
-%                     centres' plane), or a NaN or infinite centre.
+%                     coincident centres, a NaN or infinite centre, or radii
+%                     that change too fast across the centres' plane. Take
+%                     r, the linear function on that plane with r(Ci) = Ri:
+%                     the two planes exist exactly when its slope (the length
+%                     of its gradient) is below 1. A slope of 1 or more is
+%                     one sphere inside the hull of the other two, all three
+%                     touching one line, or spheres stacked like slices of a
+%                     cone, as in slabfaces([0;0;0], [2;100;0], [4;-100;0],
+%                     10, 6, 2), where r = 10 - 2x.
 %     badRadius       a radius below 0, infinite or NaN.
 %     tooFewInputs, tooManyOutputs, notRealDouble, tooFewElements, notScalar
 %                     a malformed call.

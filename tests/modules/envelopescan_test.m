@@ -91,9 +91,10 @@
 %!error <^envelopescan: returns at most 2 outputs, 3 requested$> [a, b, c] = envelopescan ([0 1]);
 %!error id=envelopescan:tooManyOutputs [a, b, c, d] = envelopescan ({1});
 
-## The argument checks, by their text as the host shows it.
-%!error <^envelopescan: This function requires 1 argument$> envelopescan ()
-%!error <^envelopescan: This function requires 1 argument$> envelopescan (1, 2)
+## The argument checks, by their text as the host shows it: established texts
+## that scripts match, word for word.
+%!error <^envelopescan: This function requires 1 arguments$> envelopescan ()
+%!error <^envelopescan: This function requires 1 arguments$> envelopescan (1, 2)
 %!error <^envelopescan: varargin\{0\} must be a numeric image$> envelopescan ({1})
 %!error <^envelopescan: varargin\{0\} must be a numeric image$> envelopescan (@sin)
 %!error <^envelopescan: varargin\{0\} must be a numeric image$> envelopescan ("ab")

@@ -134,6 +134,40 @@
 %! assert (isnan (d)); assert (part, 1); assert (all (isnan (q))); assert (k, [0; 0; 0]);
 %! assert (w, [0; 0; 0]);
 
+## The lengths of the columns of X, without overflowing squares.
+%!function n = column_norms (X)
+%!  m = max (abs (X), [], 1);
+%!  n = m .* sqrt (sum ((X ./ m) .^ 2, 1));
+%!endfunction
+
+## Any magnitude: the calls as reported, each the model at scale 1 times the
+## scale (a Slab was refused above 2^254 and taken for a Capsule from 1e154
+## on, a Capsule at 1e-170 refused, a model of size 1e-11 and one at 1e8
+## answered off the ray from s through p, far points answered NaN).
+%!test
+%! C = [0 0 0; 4 0 0; 1 3 0]'; R = [1.5 1 0.75]; p = [1; 2; 2];
+%! d1 = modelsnap (C, R, [], [1; 2; 3], p);
+%! for s = [2^255, 1e154, 1e200, 1e-200]
+%!   assert (modelsnap (C * s, R * s, [], [1; 2; 3], p * s) / s, d1, 4 * eps);
+%! endfor
+%!test
+%! C = [0 0 0; 4 0 0]' * 1e-170; R = [1.5 1] * 1e-170; p = [1; 2; 2] * 1e-170;
+%! assert (modelsnap (C, R, [1; 2], [], p), capsulegap (C(:, 1), C(:, 2), R(1), R(2), p));
+%!test
+%! for c = {{[0 0 0; 4 0 0]' * 1e-11, [1.5 1] * 1e-11, [1; 2; 2] * 1e-11}, ...
+%!          {[0 0 0; 4 0 0]' + 1e8, [1.5 1], [2; 0.005; 0.003] + 1e8}}
+%!   [C, R, p] = c{1}{:};
+%!   [d, ~, q] = modelsnap (C, R, [1; 2], [], p);
+%!   assert (norm (p - q), abs (d), 1e-12 * abs (d));
+%! endfor
+%!test
+%! P = [1e155 1e300 -1e200; 1e155 0 3e199; 0 1e300 1e199];
+%! for s = [1, 1e154]
+%!   [d, ~, q, sk] = modelsnap ([0 0 0; 4 0 0]' * s, [1.5 1] * s, [1; 2], [], P);
+%!   assert (all (isfinite ([q; sk])(:)));
+%!   assert (d, column_norms (P - q)', 1e-15 * d);
+%! endfor
+
 ## Refused models and calls, by identifier.
 %!shared C, R, E, T, P
 %! C = [0 0 0; 4 0 0; 0 4 0; 4 4 1]'; R = [1 0.8 0.6 0.5]; E = [2; 4]; T = [1; 2; 3]; P = [1; 2; 3];
@@ -141,6 +175,12 @@
 %!error id=modelsnap:degenerateSlab modelsnap ([-10 0 0; 0 1 0; 10 0 0]', [1 2.5 1], [], [1; 2; 3], P)
 %!error id=modelsnap:degenerateCapsule modelsnap (C, [5 0.1 1 1], [1; 2], [], P)
 %!error <Capsule 2 \(column 2 of E\)> modelsnap (C, R, [1 3; 2 3], [], P)
+%!error <Capsule 2 \(column 2 of E\) names sphere 3 twice> modelsnap (C, R, [1 3; 2 3], [], P)
+%!error <Slab 1 \(column 1 of T\) names sphere 2 three times> modelsnap (C, R, [], [2; 2; 2], P)
+%!error <names sphere 1 twice, and the Capsule of it and sphere 2 is a single sphere> modelsnap ([0 0 0; 0.5 0 0]', [2 0.2], [], [1; 1; 2], P)
+%!error <argument 3 \(capsules E\) must be a matrix with 2 rows, one Capsule per column> modelsnap (C, R, [1; 2; 3], [], P)
+%!error <argument 4 \(slabs T\) must be a matrix with 3 rows, one Slab per column> modelsnap (C, R, [], [1; 2], P)
+%!error <one centre per column> modelsnap (C', R, E, T, P)
 %!error id=modelsnap:badSphereNumber modelsnap (C, R, [1; 5], T, P)
 %!error id=modelsnap:badSphereNumber modelsnap (C, R, E, [1; 2; 0], P)
 %!error id=modelsnap:badSphereNumber modelsnap (C, R, [1; 2.5], T, P)

@@ -42,7 +42,41 @@
 %!error id=slabfaces:noTangentPlane slabfaces ([0;0;0], [4;0;0], [2;0.5;0], 2, 2, 0.5)
 %!error id=slabfaces:noTangentPlane slabfaces ([-10;0;0], [0;1;0], [10;0;0], 1, 2.5, 1)
 %!error id=slabfaces:noTangentPlane slabfaces ([0;0;NaN], [4;0;0], [0;4;0], 1, 1, 1)
-%!error <one sphere lies inside the hull> slabfaces ([0;0;0], [4;0;0], [2;0;0], 2, 2, 0.5)
+%!error <slope of the linear r with r\(ci\) = ri is at least 1> slabfaces ([0;0;0], [4;0;0], [2;0;0], 2, 2, 0.5)
+## r = 10 - 2x at all three centres: no sphere inside the hull of the others,
+## yet the slope of r is 2.
+%!error <slope of the linear r with r\(ci\) = ri is at least 1> slabfaces ([0;0;0], [2;100;0], [4;-100;0], 10, 6, 2)
+
+%!test # two tangent planes exactly when the linear r over the centres' plane has slope below 1
+%! rand ("seed", 3);
+%! for trial = 1:300
+%!   c = 4 * rand (3, 3) - 2;  r = 2 * rand (1, 3);
+%!   A = [c(:, 2) - c(:, 1), c(:, 3) - c(:, 1)];   # r(c1 + A*t) = r1 + t'*g
+%!   g = [r(2) - r(1); r(3) - r(1)];
+%!   slope = norm (A * ((A' * A) \ g));            # the gradient lies in the plane
+%!   if (abs (slope - 1) < 1e-6)
+%!     continue;
+%!   endif
+%!   try
+%!     slabfaces (c(:, 1), c(:, 2), c(:, 3), r(1), r(2), r(3));
+%!     found = true;
+%!   catch err
+%!     assert (err.identifier, "slabfaces:noTangentPlane");
+%!     found = false;
+%!   end_try_catch
+%!   assert (found, slope < 1, sprintf ("trial %d, slope %g", trial, slope));
+%! endfor
+
+%!test # any magnitude: the faces of the spheres times s are the faces times s
+%! c = [0 4 1; 0 0 3; 0 0 0];  r = [1.5 1 0.75];
+%! [F, G] = slabfaces (c(:, 1), c(:, 2), c(:, 3), r(1), r(2), r(3));
+%! for s = [2^-1000, 2^-270, 2^300, 2^1000]
+%!   [Fs, Gs] = slabfaces (c(:, 1) * s, c(:, 2) * s, c(:, 3) * s, r(1) * s, r(2) * s, r(3) * s);
+%!   assert ([Fs, Gs], [F, G] * s);
+%! endfor
+%! [Fs, Gs] = slabfaces (c(:, 1) * 1e77, c(:, 2) * 1e77, c(:, 3) * 1e77, ...
+%!                       r(1) * 1e77, r(2) * 1e77, r(3) * 1e77);
+%! assert ([Fs, Gs] / 1e77, [F, G], 8 * eps);
 
 ## Refused calls, by identifier.
 %!error id=slabfaces:badRadius slabfaces ([0;0;0], [4;0;0], [0;4;0], 1, -0.5, 1)

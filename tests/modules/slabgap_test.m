@@ -14,6 +14,13 @@
 %! assert (d, [2; -0.5; -1; 1; 2; 0; -(1 - sqrt (0.5)); -0.5; 0], 1e-12);
 %! assert (! signbit (d(6)));
 
+%!test # far points: finite, |p| less the support of the slab in p's direction
+%! P = [1e154 1e155 1e200 -1e300; 1e154 1e155 1e200 2e299; 0 0 1e200 0];
+%! m = max (abs (P), [], 1);
+%! reach = m .* sqrt (sum ((P ./ m) .^ 2, 1));   # |p|, without overflowing squares
+%! support = max ([c1, c2, c3]' * (P ./ reach) + 1, [], 1);
+%! assert (slabgap (slab{:}, P), (reach - support)', 1e-15 * reach');
+
 %!test # all three edges contain the point: edge 1 wins
 %! s = {[0;0;0], [1;0;0], [0;1;0], 1, 1, 1, [0;0;1], [1;0;1], [0;1;1], [0;0;-1], [1;0;-1], [0;1;-1]};
 %! assert (slabgap (s{:}, [-0.2; -0.2; 0]), 0.2 * sqrt (2) - 1, 1e-12);
