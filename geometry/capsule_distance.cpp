@@ -218,7 +218,7 @@ double capsule_extent(const double* c1, const double* c2, double r1, double r2, 
 // A point so far from the Capsule that the scale keeping it in range takes
 // the Capsule's extent below 2^-400, where its squares lose their digits
 // (no single scale holds both): its distance is that of its stand-in
-// (far_point.h), the point in the same direction from c1 at about 2^64
+// (internal/far_field.h), the point in the same direction from c1 at about 2^64
 // times the extent, plus the difference of their distances from c1. Along
 // a ray from c1 the distance is the distance from c1 less the Capsule's
 // support in the ray's direction, to within X²/(2 × the distance from c1)
@@ -233,7 +233,7 @@ double capsule_extent(const double* c1, const double* c2, double r1, double r2, 
     largest = std::max(largest, std::fabs(half[i]));
   }
   const int g = std::ilogb(largest);
-  const int k = std::ilogb(extent) + 64 - g;
+  const int k = std::ilogb(extent) + kStandInReach - g;
   double reach_squared = 0;  // |p − c1|² scaled by 2^(−2 (g + 1))
   for (std::size_t i = 0; i < d; ++i) {
     stand_in[i] = c1[i] + std::ldexp(half[i], k);
@@ -256,7 +256,7 @@ bool far_from_capsule(const double* c1, const double* p, std::size_t d, int e, d
     finite &= std::fabs(p[i]) < kInf && std::fabs(c1[i]) < kInf;
     apart |= p[i] != c1[i];
   }
-  return finite && apart && extent > 0 && std::ldexp(extent, e) < 0x1p-400;
+  return finite && apart && extent > 0 && std::ldexp(extent, e) < kFarCapsuleExtent;
 }
 
 }  // namespace

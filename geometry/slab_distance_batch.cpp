@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "geometry/internal/batch_attributes.h"
+#include "geometry/internal/far_field.h"
 #include "geometry/internal/capsule_rule.h"
 #include "geometry/internal/sign_rule.h"
 #include "geometry/internal/slab_rules.h"
@@ -94,7 +95,7 @@ struct BlockValues {
   double radius[3][kBlock], offset[3][kBlock], distance[3][kBlock];
   double edge[kBlock];
   double single_point[kBlock];  // 1 where the single-point kernel answers
-  double far[kBlock];           // 1 for a far point (far_point.h)
+  double far[kBlock];           // 1 for a far point (internal/far_field.h)
 };
 
 HULLKIT_BATCH_CLONES

@@ -15,7 +15,7 @@ namespace hullkit {
 // face tests and all three edge projections, then the decisions between them
 // by selects. The one rule that needs a further projection (two or more
 // containing edges when no face answers), and points far from the Slab
-// (answered from their stand-ins, far_point.h), are left to the single-point
+// (answered from their stand-ins, internal/far_field.h), are left to the single-point
 // kernel, in a scalar pass over the few points of the block that need it. Allocates
 // nothing; `out` must not overlap `points`.
 void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,

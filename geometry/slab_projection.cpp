@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/internal/far_field.h"
 #include "geometry/internal/scale_range.h"
 #include "geometry/internal/sign_rule.h"
 #include "geometry/internal/slab_rules.h"

@@ -8,6 +8,7 @@
 #include "geometry/internal/box_bound.h"
 #include "geometry/internal/capsule_rule.h"
 #include "geometry/internal/constants.h"
+#include "geometry/internal/far_field.h"
 #include "geometry/internal/model_search.h"
 #include "geometry/internal/scale_range.h"
 #include "geometry/internal/triangle_rules.h"
@@ -49,10 +50,6 @@ bool proper_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2) {
   return point_distance(scaled(c1, e), scaled(c2, e)) >
          std::fabs(std::ldexp(r1, e) - std::ldexp(r2, e));
 }
-
-// 256 units in the last place: far above the rounding of a distance
-// computed from coordinates of this magnitude.
-constexpr double kCoordinateRounding = 0x1p-44;
 
 // The margin of rounding within which a sphere touching the Capsule of
 // spheres a and b from inside counts as inside it: 1e-12 of the Capsule's

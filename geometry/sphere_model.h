@@ -131,24 +131,18 @@ struct PartProjection {
 // surface point. The Slab's answer is project_onto_slab's (the same that
 // decides its signed distance), with that skeleton point for its faces.
 //
-// A point within kOnSkeleton of the coordinates' magnitude from its
-// skeleton point (on an axis, at a centre, up to rounding) has no ray: its
-// surface point is taken at the same local radius on the part's boundary,
-// in a fixed direction: a cap's where its sphere stands out of the others
-// (away from its neighbours), a side's along the side's normal in a fixed
-// plane through the axis (for a Slab its centres' plane, on the side away
-// from the third centre). Computed in the part's frame: the answer for the
+// A point within kOnSkeleton (internal/constants.h) of the coordinates'
+// magnitude from its skeleton point (on an axis, at a centre, up to
+// rounding) has no ray: its surface point is taken at the same local radius
+// on the part's boundary, in a fixed direction: a cap's where its sphere
+// stands out of the others (away from its neighbours), a side's along the
+// side's normal in a fixed plane through the axis (for a Slab its centres'
+// plane, on the side away from the third centre). Computed in the part's frame: the answer for the
 // part and p scaled by 2^k is the answer times 2^k. A point far from the
 // part is projected from its stand-in (far_point.h): q and s are finite,
 // |p − q| the distance to rounding.
 PartProjection project_onto_part(const SphereModel& model, std::uint32_t part, const Vec3& p);
 
-// "On the skeleton": |p − s| at most this fraction of the largest of |p|,
-// |s| and the part's magnitude (max |centre coordinate| + radius), the
-// scale of the rounding in p − s. 2^-44 is 256 units in the last place:
-// above it the direction of p − s is good to 1/256 or better, and below it
-// the fixed direction moves |p − q| by at most that distance.
-constexpr double kOnSkeleton = 0x1p-44;
 
 // The same without that replacement: the kernels' own answer.
 PartProjection project_onto_part_as_computed(const SphereModel& model, std::uint32_t part,

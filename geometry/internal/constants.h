@@ -82,4 +82,39 @@ constexpr double kRadiusSlack = 1.0 / 1024;
 // so that every call the kernels scale is searched exhaustively.
 constexpr double kTinyCoordinate = kUnscaledBottom2;
 
+// ---- Far points (internal/far_field.h) ----
+//
+// A point whose offset from a shape reaches 2^kFarLimit in the shape's frame
+// (at most 2^kFarCubicBudget / (shape's magnitude · 4)^3 for the Slab, whose
+// face test multiplies an offset by three of its lengths) is answered from
+// its stand-in, the point in the same direction at 2^kStandInReach times the
+// shape's extent. The limits keep squares below 2^965 and those products
+// below 2^1000; both lie above every offset of a call in the unscaled range
+// (2^481 for two inputs, 2^241 for four), whose bits they keep. The stand-in
+// errs by at most 2^-(2 kStandInReach + 1) of the distance.
+constexpr int kFarLimit = 482;
+constexpr int kFarCubicBudget = 1000;
+constexpr int kStandInReach = 64;
+
+// capsule_signed_distance takes a point as far when the scale that holds it
+// takes the Capsule's extent below the unscaled range's bottom, where its
+// squares lose their digits.
+constexpr double kFarCapsuleExtent = kUnscaledBottom2;
+
+// ---- Surface points of a sphere model (sphere_model.h) ----
+//
+// "On the skeleton": |p - s| at most kOnSkeleton of the largest of |p|, |s|
+// and the part's magnitude (max |centre coordinate| + radius), the scale of
+// the rounding in p - s. 2^-44 is 256 units in the last place: above it the
+// direction of p - s is good to 1/256 or better, below it the fixed
+// direction moves |p - q| by at most that distance.
+constexpr double kOnSkeleton = 0x1p-44;
+
+// A sphere touching a Capsule from inside counts as inside it also within
+// kCoordinateRounding of the largest coordinate (beside kInnerSphereMargin
+// of the Capsule's size): 256 units in the last place, far above the
+// rounding of a distance computed from coordinates of that magnitude, for a
+// Capsule far from the origin.
+constexpr double kCoordinateRounding = 0x1p-44;
+
 }  // namespace hullkit

@@ -15,6 +15,7 @@
 #include "geometry/capsule_distance.h"
 #include "geometry/capsule_distance_batch.h"
 #include "geometry/capsule_projection.h"
+#include "geometry/internal/vector_sums.h"
 #include "geometry/nearest_on_triangle.h"
 #include "geometry/slab_faces.h"
 #include "geometry/slab_distance_batch.h"

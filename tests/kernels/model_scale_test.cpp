@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/capsule_distance.h"
+#include "geometry/internal/constants.h"
 #include "geometry/model_hierarchy.h"
 #include "geometry/model_query.h"
 #include "geometry/sphere_model.h"
