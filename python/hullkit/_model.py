@@ -190,3 +190,39 @@ class SphereModel:
                [1. , 0. , 0. ]])
         """
         return ModelSnap(*self._prepared.snap(points, threads))
+
+    def jacobian(self, points: npt.ArrayLike, *, threads: Optional[int] = None) -> Any:
+        """The derivatives of the points' distances with respect to the model.
+
+        Parameters
+        ----------
+        points : array_like, shape (n, 3)
+            One point a row.
+        threads : int, optional
+            As for :meth:`distance`.
+
+        Returns
+        -------
+        scipy.sparse.csc_matrix, shape (n, 4 s), float64
+            Row j holds the derivatives of point j's distance with respect
+            to the parameter vector ``np.concatenate([centres.ravel(),
+            radii])``: columns 3 m to 3 m + 2 the centre of sphere m, column
+            3 s + m its radius. For each sphere i of the point's feature
+            with weight w: -w n at its centre and -w at its radius, n the
+            unit normal from the skeleton point to the surface point (to
+            the point itself on a sphere of radius 0). A sphere named
+            twice sums its weights; exact zeros are not stored, NaN is.
+            So a change dx of the parameters changes the distances by
+            ``J @ dx`` to first order.
+
+        Examples
+        --------
+        >>> import hullkit
+        >>> model = hullkit.SphereModel([[0, 0, 0], [4, 0, 0]], [1, 1], capsules=[[0, 1]])
+        >>> model.jacobian([[1, 3, 0]]).toarray()
+        array([[ 0.  , -0.75,  0.  ,  0.  , -0.25,  0.  , -0.75, -0.25]])
+        """
+        from scipy.sparse import csc_matrix  # type: ignore[import]
+
+        values, rows, starts, count, columns = self._prepared.jacobian(points, threads)
+        return csc_matrix((values, rows, starts), shape=(count, columns))

@@ -11,6 +11,7 @@
 #include "arrays.h"
 #include "bindings.h"
 #include "geometry/model_hierarchy.h"
+#include "geometry/model_jacobian.h"
 #include "geometry/model_query.h"
 #include "geometry/sphere_model.h"
 #include "parallel.h"
@@ -198,6 +199,86 @@ class PreparedModel {
     return py::make_tuple(distance, part, q, s, feature, weights);
   }
 
+  // The Jacobian of the points' distances with respect to [centres.ravel(),
+  // radii] as compressed columns: (values, row numbers, column starts,
+  // rows, columns). The normal of a point runs from its skeleton point to its
+  // surface point (to the point itself where the two coincide, a sphere of
+  // radius 0).
+  py::tuple jacobian(py::handle points_arg, py::handle threads_arg) const {
+    const Call call{"SphereModel.jacobian"};
+    const PointRows points(call, points_arg, "points", 3, "an (n, 3) array");
+    const int requested = take_threads(call, threads_arg);
+    const std::size_t n = points.count();
+    const std::size_t spheres = static_cast<std::size_t>(radii_.size());
+    const std::size_t columns = 4 * spheres;
+
+    constexpr std::size_t kChunk = 256;
+    const int threads = threads_for_loop(requested, n, kChunk);
+    std::vector<double> distance(n), part(n), q(3 * n), s(3 * n), k(3 * n), w(3 * n), normal(3 * n);
+    std::vector<std::vector<double>> scratch(points.in_place() ? 0 : threads, std::vector<double>(3 * kChunk));
+    run_loop(threads, n, kChunk, [&](int worker, std::size_t begin, std::size_t end) {
+      const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
+      const ModelQueryOutputs outputs{distance.data() + begin, part.data() + begin, q.data() + 3 * begin,
+                                      s.data() + 3 * begin,    k.data() + 3 * begin, w.data() + 3 * begin};
+      query_model(model_, tree_, rows, 0, end - begin, outputs);
+      for (std::size_t i = begin; i < end; ++i) {
+        const Vec3 qi{q[3 * i], q[3 * i + 1], q[3 * i + 2]}, si{s[3 * i], s[3 * i + 1], s[3 * i + 2]};
+        const double* p = rows + 3 * (i - begin);
+        const Vec3 offset = point_distance(qi, si) == 0 ? Vec3{p[0], p[1], p[2]} - si : qi - si;
+        const Vec3 unit = offset / length(offset);
+        normal[3 * i] = unit.x, normal[3 * i + 1] = unit.y, normal[3 * i + 2] = unit.z;
+      }
+    });
+
+    // Blocks of points, each counting its entries per column, then writing
+    // them where the counts of the columns before and of the blocks before
+    // leave off (as the Octave module does); the arrays do not depend on
+    // the blocks.
+    constexpr std::size_t kBlock = 4096;
+    const std::size_t most_blocks =
+        std::max<std::size_t>(1, std::max<std::size_t>(12 * n, 1 << 16) / std::max<std::size_t>(columns, 1));
+    const std::size_t blocks = std::max<std::size_t>(1, std::min((n + kBlock - 1) / kBlock, most_blocks));
+    const std::size_t block_size = (n + blocks - 1) / blocks;
+    std::vector<std::size_t> next(blocks * columns, 0);
+    auto block_range = [&](std::size_t b, std::size_t& begin, std::size_t& end) {
+      begin = std::min(n, b * block_size);
+      end = std::min(n, begin + block_size);
+    };
+    const int block_threads = threads_for_loop(requested, blocks, 1);
+    run_loop(block_threads, blocks, 1, [&](int, std::size_t first, std::size_t last) {
+      for (std::size_t b = first; b < last; ++b) {
+        std::size_t begin, end;
+        block_range(b, begin, end);
+        count_jacobian_entries(k.data(), w.data(), normal.data(), spheres, begin, end, next.data() + b * columns);
+      }
+    });
+    py::array_t<std::int64_t> starts({static_cast<py::ssize_t>(columns + 1)});
+    std::int64_t* start = starts.mutable_data();
+    std::size_t total = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+      start[c] = static_cast<std::int64_t>(total);
+      for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t count = next[b * columns + c];
+        next[b * columns + c] = total;
+        total += count;
+      }
+    }
+    start[columns] = static_cast<std::int64_t>(total);
+    py::array_t<double> values({static_cast<py::ssize_t>(total)});
+    py::array_t<std::int64_t> row_numbers({static_cast<py::ssize_t>(total)});
+    double* value_out = values.mutable_data();
+    std::int64_t* row_out = row_numbers.mutable_data();
+    run_loop(block_threads, blocks, 1, [&](int, std::size_t first, std::size_t last) {
+      for (std::size_t b = first; b < last; ++b) {
+        std::size_t begin, end;
+        block_range(b, begin, end);
+        write_jacobian_entries(k.data(), w.data(), normal.data(), spheres, begin, end, next.data() + b * columns,
+                               value_out, row_out);
+      }
+    });
+    return py::make_tuple(values, row_numbers, starts, n, columns);
+  }
+
   std::size_t part_count() const { return model_.parts.size(); }
   py::tuple state() const { return py::make_tuple(centres_, radii_, capsules_, slabs_); }
 
@@ -225,6 +306,7 @@ void bind_model(py::module_& m) {
              return model.query("SphereModel.snap", points, true, threads);
            },
            py::arg("points"), py::arg("threads"))
+      .def("jacobian", &PreparedModel::jacobian, py::arg("points"), py::arg("threads"))
       .def_property_readonly("part_count", &PreparedModel::part_count)
       .def("state", &PreparedModel::state);
 }

@@ -83,6 +83,12 @@ py::tuple transform(const char* function, py::handle features_arg, bool with_ind
   const int requested = take_threads(call, threads_arg);
   const ImageShape shape = image_shape(a);
   const std::size_t m = shape.rows, n = shape.columns, count = m * n;
+  if (count == 0) {
+    // nothing to transform (and no row blocks to plan)
+    py::array distances = new_like(a, py::dtype::of<double>());
+    py::object indices = with_index ? py::object(new_like(a, py::dtype::of<std::int64_t>())) : py::none();
+    return py::make_tuple(distances, indices, false);
+  }
 
   // Column pass in chunks of about 16384 elements of whole columns, row
   // pass in chunks of about 32768 elements of whole row blocks, as the
@@ -112,8 +118,6 @@ py::tuple transform(const char* function, py::handle features_arg, bool with_ind
     index = static_cast<double*>(index_array.mutable_data());
     indices = index_array;
   }
-  if (count == 0) return py::make_tuple(distances, indices, false);
-
   std::vector<char> found(column_threads, 0);
   run_loop(column_threads, n, column_chunk, [&](int worker, std::size_t first, std::size_t last) {
     double* image = columns[worker].data();

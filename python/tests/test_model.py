@@ -172,3 +172,42 @@ def test_a_slab_with_a_sphere_inside_the_capsule_of_the_others_is_that_capsule()
     points = np.random.default_rng(6).uniform(-3, 5, size=(200, 3))
     model = hullkit.SphereModel(centres, [1, 1, 1], slabs=[[0, 1, 2]])
     assert_same_bits(model.distance(points), hullkit.capsule_distance(centres[0], centres[2], 1, 1, points))
+
+
+def test_jacobian_matches_finite_differences():
+    model = hullkit.SphereModel(*HAND)
+    points = hand_points(300, seed=13)
+    J = model.jacobian(points)
+    assert J.shape == (300, 4 * len(HAND.radii)) and J.format == "csc"
+    assert_same_bits(model.jacobian(points, threads=1).toarray(), J.toarray())
+    parameters = np.concatenate([HAND.centres.ravel(), HAND.radii])
+    h = 1e-6
+    dense = J.toarray()
+    checked = 0
+    for column in range(0, parameters.size, 7):
+        answers = []
+        for step in (h, -h):
+            moved = parameters.copy()
+            moved[column] += step
+            s = len(HAND.radii)
+            answers.append(hullkit.SphereModel(moved[:3 * s].reshape(s, 3), moved[3 * s:], HAND.capsules,
+                                               HAND.slabs).snap(points))
+        same = (answers[0].part == answers[1].part) & (answers[0].feature == answers[1].feature).all(axis=1)
+        difference = (answers[0].distance - answers[1].distance) / (2 * h)
+        np.testing.assert_allclose(dense[same, column], difference[same], atol=2e-5)
+        checked += same.sum()
+    assert checked > 0.9 * 300 * len(range(0, parameters.size, 7))
+
+
+def test_jacobian_rows_follow_the_features_and_weights():
+    model = hullkit.SphereModel(*HAND)
+    points = hand_points(200, seed=14)
+    snap = model.snap(points)
+    J = model.jacobian(points).toarray()
+    s = len(HAND.radii)
+    for j in range(len(points)):
+        expected = np.zeros(s)
+        for sphere, weight in zip(snap.feature[j], snap.weights[j]):
+            if sphere >= 0:
+                expected[sphere] -= weight
+        np.testing.assert_allclose(J[j, 3 * s:], expected, atol=1e-15)

@@ -72,8 +72,9 @@ def test_every_dtype_and_layout_gives_the_same_bits(dtype):
 def test_no_feature_empty_and_zero_dimensions():
     d, i = hullkit.distance_transform(np.zeros((3, 4)), indices=True)
     assert np.isinf(d).all() and (i == -1).all()
-    d, i = hullkit.distance_transform(np.zeros((0, 5)), indices=True)
-    assert d.shape == i.shape == (0, 5)
+    for shape in ((0, 5), (5, 0), (0,)):   # no rows along the last axis: nothing to plan
+        d, i = hullkit.distance_transform(np.zeros(shape), indices=True)
+        assert d.shape == i.shape == shape
     assert hullkit.distance_transform(7.0) == 0.0
 
 
