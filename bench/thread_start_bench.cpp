@@ -6,7 +6,8 @@
 // before the pool), and an OpenMP parallel region (the compiler's own pool).
 // Each back to back (the next call at once) and after 2 ms idle (workers
 // asleep). Prints a markdown table of medians and of the peers' cost over
-// ours, in microseconds.
+// ours, in microseconds. On a shared machine a worker may find no free CPU:
+// a chunk then waits for one (some 100 us here), whatever the way.
 
 #include <omp.h>
 
@@ -30,19 +31,21 @@ void busy_work() {
   }
 }
 
-// Median over `repeats` calls of run(T) of its time less kWork, in us;
-// `idle` sleeps between the calls.
-double median_cost(int threads, bool idle, const std::function<void(int)>& run) {
-  const int repeats = idle ? 150 : 400;
-  std::vector<double> costs;
+// Costs (time less kWork, us) of `repeats` calls of run(T), appended to
+// `costs`; `idle` sleeps between the calls.
+void add_costs(int threads, bool idle, int repeats, const std::function<void(int)>& run,
+               std::vector<double>& costs) {
   for (int r = 0; r < repeats; ++r) {
     if (idle) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const auto start = Clock::now();
     run(threads);
     costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start - kWork).count());
   }
-  std::nth_element(costs.begin(), costs.begin() + repeats / 2, costs.end());
-  return costs[static_cast<std::size_t>(repeats / 2)];
+}
+
+double median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
 }
 
 void ours(int threads) {
@@ -70,16 +73,22 @@ int main() {
   for (int threads : {2, 4, 8, all}) {
     if (threads <= all && (counts.empty() || threads > counts.back())) counts.push_back(threads);
   }
-  // cost[way][row]: each way measured alone, OpenMP last (its threads
-  // spin for milliseconds after each region), with a pause between ways
-  // so that no pool of the previous one is still spinning.
+  // The ways take turns in rounds of a few dozen calls, so that all meet
+  // the same load of a shared machine; between turns a pause lets the
+  // previous way's threads stop spinning (OpenMP's spin for milliseconds).
   const std::function<void(int)> ways[] = {ours, fresh_threads, openmp};
   std::vector<double> cost[3];
-  for (int way = 0; way < 3; ++way) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (int threads : counts) {
-      ways[way](threads);  // a first call, untimed, so that a pool exists
-      for (bool idle : {false, true}) cost[way].push_back(median_cost(threads, idle, ways[way]));
+  for (int threads : counts) {
+    for (bool idle : {false, true}) {
+      std::vector<double> samples[3];
+      for (int round = 0; round < 8; ++round) {
+        for (int way = 0; way < 3; ++way) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+          ways[way](threads);  // a first call, untimed: threads now exist
+          add_costs(threads, idle, idle ? 20 : 50, ways[way], samples[way]);
+        }
+      }
+      for (int way = 0; way < 3; ++way) cost[way].push_back(median(samples[way]));
     }
   }
   std::printf("| threads | calls | ours, us | fresh threads, us | OpenMP, us | fresh / ours | OpenMP / ours |\n");
