@@ -9,7 +9,6 @@ import sys
 import threading
 
 import numpy as np
-import pytest
 
 import hullkit
 from conftest import assert_same_bits
