@@ -4,11 +4,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 OCTAVE := octave-cli --no-history --no-gui --norc --quiet
 
-.PHONY: all build test demo bench clean
+.PHONY: all build test demo bench clean help
 
-all: build
+all: build  ## the same as make build
 
-build:
+build:  ## the modules (oct-files and MEX files), kernels and tests, in build/ (BUILD=...)
 	@tools/ensure_packages.sh build
 	cmake -S . -B $(BUILD) -DHULLKIT_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
@@ -16,7 +16,7 @@ build:
 # Every test: kernel suites and module tests through Octave (with the short
 # argument fuzzing and the leak, out-of-memory and parallel-worker checks),
 # then the same modules built with sanitizers, then the kernel fuzzers.
-test:
+test:  ## every test: kernels, modules, Python, sanitizers, fuzzers (some 10 minutes)
 	@tools/ensure_packages.sh test python
 	$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
@@ -35,7 +35,7 @@ SANITIZER_ENV = LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-fi
   ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 .PHONY: test-asan test-kernel-fuzz fuzz test-python
-test-asan:
+test-asan:  ## the tests again under AddressSanitizer and UBSan, in build-asan/
 	@tools/ensure_packages.sh test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_CXX_COMPILER=g++ -DHULLKIT_SANITIZE=ON \
 	  -DHULLKIT_WERROR=ON -DHULLKIT_BUILD_BENCH=OFF -DHULLKIT_TARGET_CLONES=OFF
@@ -51,21 +51,21 @@ test-asan:
 # the source tree.
 PYTHON_VENV ?= $(BUILD)/python-venv
 .PHONY: python-install
-python-install:
+python-install:  ## the Python package, pip-installed into build/python-venv/
 	@tools/ensure_packages.sh python
 	rm -rf $(PYTHON_VENV)
 	/usr/bin/python3 -m venv --system-site-packages $(PYTHON_VENV)
 	$(PYTHON_VENV)/bin/python -m pip install --quiet --no-build-isolation --no-index \
 	  --config-settings=builddir=$(abspath $(BUILD))/python-build --config-settings=setup-args=--werror .
 
-test-python: python-install
+test-python: python-install  ## the Python tests on the installed package
 	cd $(PYTHON_VENV) && HULLKIT_SOURCE_TREE=$(CURDIR) HULLKIT_PYTHON_BUILD_DIR=$(abspath $(BUILD))/python-build \
 	  bin/python -m pytest -q -p no:cacheprovider $(CURDIR)/python/tests
 
 # libFuzzer harnesses of the kernels (clang), HULLKIT_FUZZ_SECONDS each.
 FUZZ_BUILD ?= build-fuzz
 KERNEL_FUZZ_SECONDS ?= 20
-test-kernel-fuzz:
+test-kernel-fuzz:  ## the kernel fuzzers (clang), 20 s each (KERNEL_FUZZ_SECONDS=...)
 	@tools/ensure_packages.sh test
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DHULLKIT_FUZZ=ON \
 	  -DHULLKIT_BUILD_MEX=OFF -DHULLKIT_BUILD_BENCH=OFF -DHULLKIT_FUZZ_SECONDS=$(KERNEL_FUZZ_SECONDS)
@@ -80,7 +80,7 @@ test-kernel-fuzz:
 FUZZ_CALLS ?= 1000000
 FUZZ_SEED ?= 1000
 FUZZ_SECONDS ?= 600
-fuzz:
+fuzz:  ## the long runs: images of gigabytes, 10^6 random module calls, 600 s fuzzers
 	@tools/ensure_packages.sh fuzz test
 	$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD) --output-on-failure -L long
@@ -95,21 +95,27 @@ fuzz:
 	done
 	$(MAKE) --no-print-directory test-kernel-fuzz KERNEL_FUZZ_SECONDS=$(FUZZ_SECONDS)
 
-demo:
+demo:  ## the examples in octave-cli, and their pictures in build/demo/
 	@tools/ensure_packages.sh demo
 	$(MAKE) --no-print-directory build
 	$(OCTAVE) --eval "addpath('$(BUILD)/mex'); addpath('demo'); hullkit_demo('$(BUILD)/demo')"
 
-bench:
+bench:  ## the benchmarks, as ratios against their peers run beside them
 	@tools/ensure_packages.sh bench
 	$(MAKE) --no-print-directory build
 	bench/run_benchmarks.sh $(BUILD)
 
-clean:
+clean:  ## removes build/
 	rm -rf $(BUILD)
 
 # The Octave package hullkit-<version>.tar.gz in this folder
 # (pkg install hullkit-<version>.tar.gz; then pkg load hullkit).
 .PHONY: dist
-dist:
+dist:  ## the Octave package hullkit-<version>.tar.gz, in this folder
 	tools/make_dist.sh .
+
+# The targets, each with the text after its "##".
+help:  ## this list of targets
+	@echo "make <target>, where <target> is one of:"
+	@sed -n 's/^\([a-z][a-z-]*\):.*## \(.*\)/\1\t\2/p' $(firstword $(MAKEFILE_LIST)) | \
+	  awk -F '\t' '{ printf "  %-17s %s\n", $$1, $$2 }'

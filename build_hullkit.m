@@ -100,9 +100,12 @@ function folder = build_hullkit (folder, kind)
     end
   end
 
+  % A line as each step starts: compiling takes a minute or more.
+  say = @(varargin) progress (is_octave, varargin{:});
   objects = struct ();
   for library = fieldnames (sources)'
     name = library{1};
+    say ('hullkit: compiling %s/ (%d files)\n', name, numel (sources.(name)));
     object_dir = fullfile (objects_root, name);
     mkdir (object_dir);
     list = {};
@@ -140,6 +143,7 @@ function folder = build_hullkit (folder, kind)
       end
       mex ('-largeArrayDims', linker{:}, inputs{:}, '-outdir', folder, '-output', name);
     end
+    say ('hullkit: built %s.%s (%d of %d)\n', name, module_extension (oct), i, numel (modules));
   end
 
   % Help files beside the modules: the host reads a MEX file's help from
@@ -209,6 +213,16 @@ function refuse_microsoft_compiler ()
             'integers and GCC''s floating-point flags). On Windows install MATLAB''s ' ...
             '"MinGW-w64 C/C++ Compiler" add-on and select it with "mex -setup C++".'], ...
            compiler(1).Name);
+  end
+end
+
+function progress (is_octave, varargin)
+  % Prints a progress line at once (Octave buffers its output otherwise).
+  fprintf (varargin{:});
+  if (is_octave)
+    fflush (stdout);
+  else
+    drawnow ();
   end
 end
 

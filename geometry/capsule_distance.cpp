@@ -200,9 +200,10 @@ int capsule_scale_exponent(const double* c1, const double* c2, double r1, double
 // The call at its own scale: unscaled in range, else scaled by 2^e.
 double signed_distance_at_scale(const double* c1, const double* c2, double r1, double r2,
                                 const double* p, std::size_t d) {
-  bool extreme = out_of_range(r1, 2) | out_of_range(r2, 2);
+  bool extreme = any_out_of_range(r1, r2, 2);
   for (std::size_t i = 0; i < d; ++i) {
-    extreme |= out_of_range(c1[i], 2) | out_of_range(c2[i], 2) | out_of_range(p[i], 2);
+    const bool centres = any_out_of_range(c1[i], c2[i], 2), point = out_of_range(p[i], 2);
+    extreme |= centres | point;
   }
   if (!extreme) return signed_distance_in_range(c1, c2, r1, r2, p, d);
   return scaled_signed_distance(c1, c2, r1, r2, p, d, capsule_scale_exponent(c1, c2, r1, r2, p, d));
@@ -263,9 +264,10 @@ bool far_from_capsule(const double* c1, const double* p, std::size_t d, int e, d
 
 double capsule_signed_distance(const double* c1, const double* c2, double r1, double r2,
                                const double* p, std::size_t d) {
-  bool extreme = out_of_range(r1, 2) | out_of_range(r2, 2);
+  bool extreme = any_out_of_range(r1, r2, 2);
   for (std::size_t i = 0; i < d; ++i) {
-    extreme |= out_of_range(c1[i], 2) | out_of_range(c2[i], 2) | out_of_range(p[i], 2);
+    const bool centres = any_out_of_range(c1[i], c2[i], 2), point = out_of_range(p[i], 2);
+    extreme |= centres | point;
   }
   if (!extreme) return signed_distance_in_range(c1, c2, r1, r2, p, d);
   // extreme magnitudes

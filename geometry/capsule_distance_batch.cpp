@@ -37,8 +37,8 @@ void distances3(const PreparedCapsule& c, bool capsule_out_of_range, const doubl
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) {
     const double* p = points + 3 * i;
-    const bool scale = capsule_out_of_range | out_of_range(p[0], 2) | out_of_range(p[1], 2) |
-                       out_of_range(p[2], 2);
+    const bool x = out_of_range(p[0], 2), y = out_of_range(p[1], 2), z = out_of_range(p[2], 2);
+    const bool scale = capsule_out_of_range | x | y | z;
     const double distance = distance3(c, {p[0], p[1], p[2]});
     out[i] = scale ? nan : distance;
   }

@@ -155,8 +155,8 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
     const double lowest = slab.from_scaled * v.ey[j];
     const bool above = ceiling != nullptr && lowest > ceiling[i];
     const bool pair_rule = v.ex[j] != 0;
-    out[i] = pair_rule & above ? lowest : slab.from_scaled * v.edge[j];
-    v.single_point[i] += pair_rule & !above ? 1.0 : 0.0;  // a far point stays 1 or more
+    out[i] = (pair_rule & above) ? lowest : slab.from_scaled * v.edge[j];
+    v.single_point[i] += (pair_rule & !above) ? 1.0 : 0.0;  // a far point stays 1 or more
   }
 }
 

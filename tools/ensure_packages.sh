@@ -39,7 +39,7 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   apt=(sudo apt-get)
 else
   echo "hullkit needs these Debian packages: ${missing[*]}" >&2
-  echo "install them with:  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  echo "install them with:  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 echo "installing: ${missing[*]}"

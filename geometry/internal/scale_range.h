@@ -72,6 +72,12 @@ inline bool out_of_range(double x, int degree) {
          ((a != 0) & (a < limits.bottom));
 }
 
+// Whether a or b lies outside unscaled_range(degree), without branches.
+inline bool any_out_of_range(double a, double b, int degree) {
+  const bool first = out_of_range(a, degree), second = out_of_range(b, degree);
+  return first | second;
+}
+
 inline Vec3 scaled(const Vec3& v, int e) {
   return {std::ldexp(v.x, e), std::ldexp(v.y, e), std::ldexp(v.z, e)};
 }

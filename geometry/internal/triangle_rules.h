@@ -59,7 +59,10 @@ inline Vec3 project_onto_plane(const PreparedTriangle& t, const Vec3& x) {
 inline bool face_answers(const PreparedTriangle& t, const BarycentricWeights& b,
                          const Vec3& foot) {
   const Vec3 miss = (foot - t.a) - (b.u * t.e1 + b.v * t.e2);
-  return weights_in_triangle(b) & (dot(miss, miss) <= t.inradius_squared);
+  // the two tests as values first: & of calls reads as a mistaken &&
+  const bool inside = weights_in_triangle(b);
+  const bool near_rebuilt = dot(miss, miss) <= t.inradius_squared;
+  return inside & near_rebuilt;
 }
 
 }  // namespace hullkit

@@ -19,7 +19,13 @@ run_octave() {
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
-run_octave "addpath ('$root'); build_hullkit ('$work/oct');"
+run_octave "addpath ('$root'); build_hullkit ('$work/oct');" | tee "$work/oct.log"
+# a line for every module as it is built, not silence for a minute
+for body in "$root"/modules/*.cpp; do
+  module="$(basename "$body" .cpp)"
+  grep -q "^hullkit: built $module.oct ([0-9]* of [0-9]*)$" "$work/oct.log" ||
+    { echo "build_hullkit printed no line for $module"; exit 1; }
+done
 run_octave "addpath ('$work/oct'); addpath ('$root/tests/package'); check_modules ('$work/oct', 'oct');"
 run_octave "addpath ('$root'); build_hullkit ('$work/mex', 'mex');"
 run_octave "addpath ('$work/mex'); addpath ('$root/tests/package'); check_modules ('$work/mex', 'mex');"

@@ -10,6 +10,16 @@ mkdir -p "$work"
 "$root/tools/make_dist.sh" "$work/dist"
 tarball="$(ls "$work"/dist/hullkit-*.tar.gz)"
 
+# The package's description and news name every module it builds.
+tar -xzf "$tarball" -C "$work/dist"
+for body in "$root"/modules/*.cpp; do
+  module="$(basename "$body" .cpp)"
+  for file in DESCRIPTION NEWS; do
+    grep -qw "$module" "$work"/dist/hullkit-*/"$file" ||
+      { echo "the package's $file does not name $module"; exit 1; }
+  done
+done
+
 "$octave" --no-history --no-gui --norc --quiet --eval "
   try
     pkg prefix '$work/packages' '$work/arch';
