@@ -1,6 +1,6 @@
 # The compiled functions behind the package's own; every argument
 # positional, checked by the extension.
-from typing import Any, Optional, Tuple
+from typing import Any, List, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -37,5 +37,5 @@ def distance_transform(
     features: Any, indices: bool, threads: Optional[int]
 ) -> Tuple[npt.NDArray[np.float64], Any, bool]: ...
 def distance_transform_edt(
-    input: Any, indices: bool, threads: Optional[int]
+    input: Any, indices: bool, sampling: Optional[List[float]], threads: Optional[int]
 ) -> Tuple[npt.NDArray[np.float64], Any, bool]: ...

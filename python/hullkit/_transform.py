@@ -42,8 +42,9 @@ def distance_transform(
     Parameters
     ----------
     features : array_like
-        An array of 0, 1 or 2 dimensions (more are refused until the kernels
-        have them: ``distance_transform:notSupported``).
+        An array of any number of dimensions. C-ordered arrays of float64,
+        float32, integers and bool are read in place; others are read
+        through a mask of one byte an element.
     indices : bool, optional
         Also return the index of each element's nearest feature.
     threads : int, optional

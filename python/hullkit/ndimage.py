@@ -10,7 +10,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _core
-from ._errors import HullkitRuntimeError, HullkitValueError
+from ._errors import HullkitRuntimeError
 
 __all__ = ["distance_transform_edt"]
 
@@ -68,10 +68,13 @@ def distance_transform_edt(
     Work is split across ``threads`` (None: ``HULLKIT_NUM_THREADS``, else
     every CPU).
 
-    Arrays of 1 and 2 dimensions with unit ``sampling`` are supported; more
-    dimensions, or other sampling, are refused with
-    ``HullkitValueError`` (``distance_transform_edt:notSupported``) until
-    the kernels have them.
+    Any number of dimensions. With unit ``sampling`` (None) every distance
+    is exact. With ``sampling`` each distance to the chosen element is
+    correctly rounded wherever the products and sums are exact in double,
+    and within 2 units of the last place otherwise, as SciPy's own sum is;
+    the chosen element is nearest up to that rounding. Sampling steps must
+    lie between 1e-100 and 1e100 in magnitude (others are refused with
+    ``HullkitValueError``, ``distance_transform_edt:notSupported``).
 
     Examples
     --------
@@ -97,9 +100,6 @@ def distance_transform_edt(
         array = np.where(array, 1, 0).astype(np.int8)
     array = np.atleast_1d(array)
     steps = _sampling(sampling, array.ndim)
-    if steps is not None and any(step != 1.0 for step in steps):
-        raise HullkitValueError(f"{_NAME}: sampling other than 1 along every axis is not supported yet; "
-                                f"got {steps}", f"{_NAME}:notSupported")
     shape = (array.ndim,) + array.shape
     if ft_inplace:
         assert indices is not None
@@ -114,7 +114,9 @@ def distance_transform_edt(
         if distances.dtype.type != np.float64:
             raise _runtime_error("wrongType", "distances array must be float64")
 
-    dt, linear, any_zero = _core.distance_transform_edt(array, bool(return_indices), threads)
+    # a step's sign does not change a squared length
+    magnitudes = None if steps is None else [abs(step) for step in steps]
+    dt, ft, any_zero = _core.distance_transform_edt(array, bool(return_indices), magnitudes, threads)
     if not any_zero:
         # No background: SciPy's feature transform leaves -1 in the first
         # coordinate and 0 in the others, and its distances follow from them.
@@ -122,12 +124,11 @@ def distance_transform_edt(
         ft[0] = -1
         if return_distances:
             offsets = (ft - np.indices(array.shape, dtype=ft.dtype)).astype(np.float64)
+            if steps is not None:
+                for axis, step in enumerate(steps):
+                    offsets[axis, ...] *= step
             np.multiply(offsets, offsets, offsets)
             dt = np.sqrt(np.add.reduce(offsets, axis=0))
-    elif return_indices:
-        ft = np.empty(shape, dtype=np.int32)
-        for axis, coordinate in enumerate(np.unravel_index(linear, array.shape)):
-            ft[axis] = coordinate
 
     result: List[npt.NDArray[Any]] = []
     if return_distances:

@@ -1,16 +1,18 @@
-// distance_transform: the exact Euclidean distance of every element of an
-// array to the nearest feature element, and that element's index.
+// distance_transform and the SciPy drop-in's core: the exact Euclidean
+// distance of every element of an N-D array to the nearest feature element,
+// and that element's index.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "arrays.h"
 #include "bindings.h"
-#include "imaging/envelope_transform.h"
+#include "host/distance_passes.h"
+#include "imaging/distance_transform.h"
 #include "parallel.h"
 
 namespace hullkit::python {
@@ -20,128 +22,174 @@ namespace {
 // Feature elements: the nonzero ones (NaN included), or the zeros.
 enum class FeatureRule { nonzero, zero };
 
-// The array as the kernel's column-major M x N image: a C-ordered (H, W)
-// array is the W x H column-major matrix, so its C-order linear index is
-// the kernel's linear index r + M c (r = j, c = i). A 1-D array is one
-// column; a 0-D one a single element.
-struct ImageShape {
-  std::size_t rows = 1;     // M = W, along the last axis
-  std::size_t columns = 1;  // N = H
-  std::ptrdiff_t row_stride = 0;     // bytes between (i, j) and (i, j + 1)
-  std::ptrdiff_t column_stride = 0;  // bytes between (i, j) and (i + 1, j)
-};
+// How the nearest features are returned: not at all, as C-order linear
+// int64 indices of the array's shape, or as SciPy's (ndim, ...) int32
+// coordinates.
+enum class IndexForm { none, linear, coordinates };
 
-ImageShape image_shape(const Array& a) {
-  ImageShape shape;
-  if (a.ndim() == 1) {
-    shape.rows = a.extent(0);
-    shape.row_stride = a.strides[0];
-  } else if (a.ndim() == 2) {
-    shape.rows = a.extent(1);
-    shape.columns = a.extent(0);
-    shape.row_stride = a.strides[1];
-    shape.column_stride = a.strides[0];
+bool c_contiguous(const Array& a) {
+  std::ptrdiff_t expected = static_cast<std::ptrdiff_t>(a.itemsize);
+  for (std::size_t axis = a.ndim(); axis-- > 0;) {
+    if (a.shape[axis] != 1 && a.strides[axis] != expected) return false;
+    expected *= a.shape[axis];
   }
-  return shape;
+  return reinterpret_cast<std::uintptr_t>(a.data) % a.itemsize == 0;
 }
 
-// Writes 1.0 for every feature element of the kernel's columns [first,
-// last) into `out` (0.0 elsewhere), column after column; returns whether
-// there was any.
-bool feature_columns(const Array& a, const ImageShape& shape, FeatureRule rule, std::size_t first,
-                     std::size_t last, double* out) {
-  bool any = false;
+// The kernel's pixel type for an array it can read in place, or false.
+bool pixel_type(const Array& a, PixelType& type) {
+  if (a.kind == 'f') {
+    if (a.itemsize != 8 && a.itemsize != 4) return false;
+    type = a.itemsize == 8 ? PixelType::kDouble : PixelType::kSingle;
+    return true;
+  }
+  switch (a.itemsize) {  // integers of either signedness, bool
+    case 1: type = PixelType::kUInt8; return true;
+    case 2: type = PixelType::kUInt16; return true;
+    case 4: type = PixelType::kUInt32; return true;
+    case 8: type = PixelType::kUInt64; return true;
+    default: return false;
+  }
+}
+
+// mask[p] = 1 for the feature elements p in [begin, end) of the C order, 0
+// for the others, from an array of any strides.
+void feature_mask(const Array& a, FeatureRule rule, std::size_t begin, std::size_t end, std::uint8_t* mask) {
+  const std::size_t ndim = a.ndim();
+  std::vector<std::size_t> index(ndim);
+  std::ptrdiff_t offset = 0;
+  for (std::size_t axis = ndim, rest = begin; axis-- > 0;) {
+    index[axis] = rest % a.extent(axis);
+    rest /= a.extent(axis);
+    offset += static_cast<std::ptrdiff_t>(index[axis]) * a.strides[axis];
+  }
   with_element_type(a, [&](auto type) {
-    for (std::size_t c = first; c < last; ++c) {
-      const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(c) * shape.column_stride;
-      for (std::size_t r = 0; r < shape.rows; ++r) {
-        const double value =
-            element_at<decltype(type)>(a.data, column + static_cast<std::ptrdiff_t>(r) * shape.row_stride);
-        const bool feature = rule == FeatureRule::nonzero ? value != 0 : value == 0;
-        any |= feature;
-        *out++ = feature ? 1.0 : 0.0;
+    for (std::size_t p = begin; p < end; ++p) {
+      const double value = element_at<decltype(type)>(a.data, offset);
+      mask[p] = (rule == FeatureRule::nonzero ? value != 0 : value == 0) ? 1 : 0;
+      for (std::size_t axis = ndim; axis-- > 0;) {  // the next element in C order
+        offset += a.strides[axis];
+        if (++index[axis] < a.extent(axis)) break;
+        offset -= static_cast<std::ptrdiff_t>(index[axis]) * a.strides[axis];
+        index[axis] = 0;
       }
     }
   });
-  return any;
 }
 
-py::array new_like(const Array& a, py::dtype dtype) {
-  std::vector<py::ssize_t> extents(a.shape.begin(), a.shape.end());
-  return py::array(dtype, extents);
-}
+constexpr std::size_t kElementChunk = 1 << 16;
 
-// (distances, linear indices or None, whether any element is a feature).
-py::tuple transform(const char* function, py::handle features_arg, bool with_index, FeatureRule rule,
-                    py::handle threads_arg) {
+// (distances, indices or None, whether any element is a feature). `spacing`
+// is per axis of the array (empty: unit steps).
+py::tuple transform(const char* function, py::handle input, FeatureRule rule, IndexForm form,
+                    const std::vector<double>& spacing, py::handle threads_arg) {
   const Call call{function};
-  const Array a = take_array(call, features_arg, "input");
-  if (a.ndim() > 2) {
-    call.value_error("notSupported", "input has " + std::to_string(a.ndim()) +
-                                         " dimensions; arrays of 0, 1 and 2 dimensions are supported");
-  }
+  const Array a = take_array(call, input, "input");
   const int requested = take_threads(call, threads_arg);
-  const ImageShape shape = image_shape(a);
-  const std::size_t m = shape.rows, n = shape.columns, count = m * n;
-  if (count == 0) {
-    // nothing to transform (and no row blocks to plan)
-    py::array distances = new_like(a, py::dtype::of<double>());
-    py::object indices = with_index ? py::object(new_like(a, py::dtype::of<std::int64_t>())) : py::none();
+  const std::size_t count = a.size();
+  const std::size_t ndim = a.ndim();
+  std::vector<py::ssize_t> shape(a.shape.begin(), a.shape.end());
+  std::vector<py::ssize_t> index_shape = shape;
+  if (form == IndexForm::coordinates) index_shape.insert(index_shape.begin(), static_cast<py::ssize_t>(ndim));
+
+  // The kernel's axes are the array's in reverse: its contiguous first.
+  DistanceProblem problem;
+  for (std::size_t axis = ndim; axis-- > 0;) problem.sides.push_back(a.shape[axis]);
+  if (problem.sides.empty()) problem.sides.push_back(1);
+  for (std::size_t axis = spacing.size(); axis-- > 0;) problem.spacing.push_back(spacing[axis]);
+  problem.rule = PixelRule::kNonzero;
+  const bool in_place = rule == FeatureRule::nonzero && c_contiguous(a) && pixel_type(a, problem.pixel);
+  if (!in_place) problem.pixel = PixelType::kUInt8;  // a mask of the features, one byte an element
+  const bool narrow = count < (std::size_t{1} << 32);
+  problem.index = form == IndexForm::none ? IndexType::kNone
+                  : form == IndexForm::coordinates && narrow ? IndexType::kUInt32FromOne
+                                                             : IndexType::kUInt64FromOne;
+  if (const char* refusal = distance_problem_refusal(problem)) {
+    call.value_error("notSupported", std::string("this transform is not supported: ") + refusal);
+  }
+
+  // Scratch and workspaces before the outputs.
+  const DistancePlan plan(problem);
+  int threads = 1;
+  for (int pass = 0; pass < plan.passes(); ++pass) {
+    const auto items = static_cast<std::size_t>(plan.items(pass));
+    threads = std::max(threads, threads_for_loop(requested, items, host::distance_chunk(plan, pass)));
+  }
+  std::vector<DistanceWorkspace> workspaces;
+  workspaces.reserve(static_cast<std::size_t>(threads));
+  for (int t = 0; t < threads; ++t) workspaces.emplace_back(plan);
+  std::vector<std::uint8_t> mask(in_place ? 0 : count);
+  // SciPy's coordinates when the 1-based linear indices do not fit the
+  // last plane's 32 bits: 8 bytes an element more.
+  std::vector<std::uint64_t> wide_index(form == IndexForm::coordinates && !narrow ? count : 0);
+
+  py::array distances(py::dtype::of<double>(), shape);
+  py::object indices = py::none();
+  void* index_data = nullptr;
+  if (form == IndexForm::linear) {
+    py::array out(py::dtype::of<std::int64_t>(), index_shape);
+    index_data = out.mutable_data();
+    indices = out;
+  } else if (form == IndexForm::coordinates) {
+    py::array out(py::dtype::of<std::int32_t>(), index_shape);
+    index_data = out.mutable_data();
+    indices = out;
+  }
+  if (count == 0) return py::make_tuple(distances, indices, false);
+
+  const void* image = a.data;
+  if (!in_place) {
+    run_loop(threads_for_loop(requested, count, kElementChunk), count, kElementChunk,
+             [&](int, std::size_t begin, std::size_t end) { feature_mask(a, rule, begin, end, mask.data()); });
+    image = mask.data();
+  }
+  if (!has_feature(problem, image, static_cast<std::int64_t>(count))) {
     return py::make_tuple(distances, indices, false);
   }
-
-  // Column pass in chunks of about 16384 elements of whole columns, row
-  // pass in chunks of about 32768 elements of whole row blocks, as the
-  // Octave module takes them.
-  const std::size_t column_chunk = std::max<std::size_t>(1, 16384 / std::max<std::size_t>(m, 1));
-  const auto blocks = static_cast<std::size_t>(envelope_row_blocks(static_cast<std::int64_t>(m)));
-  const std::size_t block_pixels = static_cast<std::size_t>(envelope_block_rows()) * n;
-  const std::size_t block_chunk = std::max<std::size_t>(1, 32768 / std::max<std::size_t>(block_pixels, 1));
-  const int column_threads = threads_for_loop(requested, n, column_chunk);
-  const int row_threads = threads_for_loop(requested, blocks, block_chunk);
-
-  // Scratch first: the features of one chunk of columns per thread, one
-  // workspace per thread of the row pass.
-  std::vector<std::vector<double>> columns(column_threads, std::vector<double>(column_chunk * m));
-  std::vector<TransformWorkspace> workspaces(static_cast<std::size_t>(row_threads));
-  for (TransformWorkspace& workspace : workspaces) {
-    init_workspace(workspace, static_cast<std::int64_t>(m), static_cast<std::int64_t>(n), with_index);
+  // The kernel's 1-based indices: int64 in place for the linear form, and
+  // for the coordinates in the last plane (whose element p the conversion
+  // below reads before it writes any plane's element p).
+  void* kernel_index = index_data;
+  if (form == IndexForm::coordinates) {
+    kernel_index = narrow ? static_cast<void*>(static_cast<std::int32_t*>(index_data) + (ndim - 1) * count)
+                          : static_cast<void*>(wide_index.data());
   }
-  py::array distances = new_like(a, py::dtype::of<double>());
-  py::object indices = py::none();
-  double* distance = static_cast<double*>(distances.mutable_data());
-  // The kernel writes whole-numbered doubles where the int64 indices go;
-  // they are turned into integers in place afterwards.
-  double* index = nullptr;
-  if (with_index) {
-    py::array index_array = new_like(a, py::dtype::of<std::int64_t>());
-    index = static_cast<double*>(index_array.mutable_data());
-    indices = index_array;
+  const DistanceArrays arrays{image, distances.mutable_data(), kernel_index};
+  for (int pass = 0; pass < plan.passes(); ++pass) {
+    const auto items = static_cast<std::size_t>(plan.items(pass));
+    const std::size_t chunk = host::distance_chunk(plan, pass);
+    run_loop(std::min(threads, threads_for_loop(requested, items, chunk)), items, chunk,
+             [&](int worker, std::size_t first, std::size_t last) {
+               distance_pass(plan, workspaces[worker], pass, static_cast<std::int64_t>(first),
+                             static_cast<std::int64_t>(last), arrays);
+             });
   }
-  std::vector<char> found(column_threads, 0);
-  run_loop(column_threads, n, column_chunk, [&](int worker, std::size_t first, std::size_t last) {
-    double* image = columns[worker].data();
-    if (feature_columns(a, shape, rule, first, last, image)) found[worker] = 1;
-    envelope_column_pass(image, static_cast<std::int64_t>(m), 0.5, 0, static_cast<std::int64_t>(last - first),
-                         distance + m * first, index ? index + m * first : nullptr);
-  });
-  run_loop(row_threads, blocks, block_chunk, [&](int worker, std::size_t first, std::size_t last) {
-    envelope_row_pass(workspaces[worker], static_cast<std::int64_t>(first), static_cast<std::int64_t>(last),
-                      distance, index);
-  });
-  if (index) {
-    constexpr std::size_t kChunk = 1 << 16;
-    run_loop(threads_for_loop(requested, count, kChunk), count, kChunk, [&](int, std::size_t first, std::size_t last) {
-      for (std::size_t k = first; k < last; ++k) {
-        double value;
-        std::memcpy(&value, index + k, sizeof value);
-        const auto whole = static_cast<std::int64_t>(value);
-        std::memcpy(index + k, &whole, sizeof whole);
+
+  const int convert_threads = threads_for_loop(requested, count, kElementChunk);
+  if (form == IndexForm::linear) {
+    auto* linear = static_cast<std::int64_t*>(index_data);
+    run_loop(convert_threads, count, kElementChunk, [&](int, std::size_t begin, std::size_t end) {
+      for (std::size_t p = begin; p < end; ++p) linear[p] -= 1;  // the kernel's uint64 from 1
+    });
+  } else if (form == IndexForm::coordinates) {
+    auto* planes = static_cast<std::int32_t*>(index_data);
+    const auto* narrow_index = reinterpret_cast<const std::uint32_t*>(planes + (ndim - 1) * count);
+    run_loop(convert_threads, count, kElementChunk, [&](int, std::size_t begin, std::size_t end) {
+      for (std::size_t p = begin; p < end; ++p) {
+        std::uint64_t rest = (narrow ? narrow_index[p] : wide_index[p]) - 1;
+        for (std::size_t axis = ndim; axis-- > 0;) {
+          planes[axis * count + p] = static_cast<std::int32_t>(rest % a.extent(axis));
+          rest /= a.extent(axis);
+        }
       }
     });
   }
-  const bool any = std::find(found.begin(), found.end(), 1) != found.end();
-  return py::make_tuple(distances, indices, any);
+  return py::make_tuple(distances, indices, true);
+}
+
+std::vector<double> take_spacing(py::handle sampling) {
+  if (sampling.is_none()) return {};
+  return take_vector(Call{"distance_transform_edt"}, sampling, "sampling", -1, "one step a dimension");
 }
 
 }  // namespace
@@ -149,14 +197,16 @@ py::tuple transform(const char* function, py::handle features_arg, bool with_ind
 void bind_transform(py::module_& m) {
   m.def("distance_transform",
         [](py::handle features, bool indices, py::handle threads) {
-          return transform("distance_transform", features, indices, FeatureRule::nonzero, threads);
+          return transform("distance_transform", features, FeatureRule::nonzero,
+                           indices ? IndexForm::linear : IndexForm::none, {}, threads);
         },
         py::arg("features"), py::arg("indices"), py::arg("threads"));
   m.def("distance_transform_edt",
-        [](py::handle input, bool indices, py::handle threads) {
-          return transform("distance_transform_edt", input, indices, FeatureRule::zero, threads);
+        [](py::handle input, bool indices, py::handle sampling, py::handle threads) {
+          return transform("distance_transform_edt", input, FeatureRule::zero,
+                           indices ? IndexForm::coordinates : IndexForm::none, take_spacing(sampling), threads);
         },
-        py::arg("input"), py::arg("indices"), py::arg("threads"));
+        py::arg("input"), py::arg("indices"), py::arg("sampling"), py::arg("threads"));
 }
 
 }  // namespace hullkit::python

@@ -155,3 +155,25 @@ def test_large_float64_inputs_are_not_copied(layout, call):
     """)
     n = 2_000_000
     assert int(out) < 8 * n + n + (4 << 20), f"{int(out)} bytes beyond the (n,) float64 output"
+
+
+@pytest.mark.parametrize("call, dtype, output_bytes", [
+    ("hullkit.distance_transform(image, indices=True)", "float64", 16),
+    ("hullkit.distance_transform(image, indices=True)", "bool", 16),
+    ("hullkit.distance_transform(image[:, ::-1], indices=True)", "float64", 16),
+    ("ndimage.distance_transform_edt(image, return_indices=True)", "uint8", 16),
+])
+def test_transforms_need_their_outputs_and_at_most_a_byte_an_element(call, dtype, output_bytes):
+    out = run_python(f"""
+    import resource
+    import numpy as np
+    import hullkit
+    from hullkit import ndimage
+    side = 2048
+    image = (np.random.default_rng(0).random((side, side)) < 0.01).astype("{dtype}")
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    result = {call}
+    print((resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) * 1024)
+    """)
+    elements = 2048 * 2048
+    assert int(out) < (output_bytes + 1) * elements + (4 << 20), f"{int(out) / elements:.2f} bytes an element"

@@ -20,7 +20,8 @@ def brute_force(features):
     return np.sqrt(best.astype(float)).reshape(shape), first.reshape(shape)
 
 
-SHAPES = [(1,), (17,), (1, 1), (1, 23), (23, 1), (9, 14), (31, 8), (64, 65)]
+SHAPES = [(1,), (17,), (1, 1), (1, 23), (23, 1), (9, 14), (31, 8), (64, 65), (1, 1, 1), (6, 1, 9), (7, 8, 9),
+          (1, 30, 1), (3, 4, 5, 6), (2, 1, 3, 1, 4)]
 
 
 @pytest.mark.parametrize("shape", SHAPES)
@@ -88,10 +89,7 @@ def test_every_thread_count_gives_the_same_bits(threads):
     np.testing.assert_array_equal(got[1], one[1])
 
 
-def test_more_dimensions_are_refused_clearly():
-    with pytest.raises(hullkit.HullkitValueError, match="3 dimensions") as caught:
-        hullkit.distance_transform(np.ones((2, 2, 2)))
-    assert caught.value.identifier == "distance_transform:notSupported"
+def test_complex_input_is_refused():
     with pytest.raises(hullkit.HullkitTypeError) as caught:
         hullkit.distance_transform(np.ones((2, 2), complex))
     assert caught.value.identifier == "distance_transform:wrongType"
@@ -165,10 +163,41 @@ def test_drop_in_refuses_what_scipy_refuses_with_its_message(options):
     assert isinstance(ours.value, hullkit.HullkitError)
 
 
-def test_drop_in_says_what_it_does_not_support_yet():
-    with pytest.raises(hullkit.HullkitValueError, match="sampling") as caught:
-        ndimage.distance_transform_edt(np.ones((3, 3)), sampling=[1, 2])
-    assert caught.value.identifier == "distance_transform_edt:notSupported"
-    with pytest.raises(hullkit.HullkitValueError, match="dimensions") as caught:
-        ndimage.distance_transform_edt(np.ones((3, 3, 3)))
+@pytest.mark.parametrize("shape", [(5, 6, 7), (1, 9, 1), (4, 3, 2, 5)])
+def test_drop_in_in_any_dimension(shape):
+    rng = np.random.default_rng(sum(shape))
+    check_against_scipy((rng.random(shape) > 0.1).astype(np.int16))
+
+
+def brute_force_spaced(image, sampling):
+    """Distances to the nearest zero with per-axis steps, in long double."""
+    coordinates = np.indices(image.shape).reshape(image.ndim, -1).T.astype(np.longdouble)
+    steps = np.asarray(sampling, dtype=np.longdouble)
+    zeros = coordinates[np.flatnonzero(image == 0)]
+    squared = (((coordinates[:, None, :] - zeros[None, :, :]) * steps) ** 2).sum(axis=2)
+    return np.sqrt(squared.min(axis=1)).reshape(image.shape)
+
+
+@pytest.mark.parametrize("shape, sampling", [((20, 30), [0.5, 2.0]), ((20, 30), [1.1, 0.7]),
+                                             ((6, 7, 8), [3.0, 1.0, 0.25]), ((6, 7, 8), [0.3, 1.7, 1e-3]),
+                                             ((15, 16), 2.5), ((40,), [-1.5])])
+def test_drop_in_sampling(shape, sampling):
+    rng = np.random.default_rng(len(shape))
+    image = (rng.random(shape) > 0.08).astype(float)
+    image.flat[0] = 0
+    ours, indices = ndimage.distance_transform_edt(image, sampling=sampling, return_indices=True)
+    # SciPy's search goes wrong with negative steps; its answer for their magnitudes is the right one
+    theirs = scipy_ndimage.distance_transform_edt(image, sampling=np.abs(sampling))
+    exact = brute_force_spaced(image, np.broadcast_to(sampling, (len(shape),)))
+    # within 2 units of the last place of the exact distance, as SciPy's own
+    np.testing.assert_allclose(ours, exact.astype(float), rtol=4.5e-16, atol=0)
+    np.testing.assert_allclose(theirs, exact.astype(float), rtol=4.5e-16, atol=0)
+    assert (image[tuple(indices)] == 0).all()
+    if np.all(np.abs(np.broadcast_to(sampling, (len(shape),))) % 0.25 == 0):
+        assert_same_bits(ours, theirs)   # steps of quarters: every product and sum exact
+
+
+def test_drop_in_refuses_sampling_it_cannot_compute():
+    with pytest.raises(hullkit.HullkitValueError) as caught:
+        ndimage.distance_transform_edt(np.ones((3, 3)), sampling=[1, 0])
     assert caught.value.identifier == "distance_transform_edt:notSupported"
