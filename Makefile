@@ -98,7 +98,9 @@ fuzz:  ## the long runs: images of gigabytes, 10^6 random module calls, 600 s fu
 demo:  ## the examples in octave-cli, and their pictures in build/demo/
 	@tools/ensure_packages.sh demo
 	$(MAKE) --no-print-directory build
+	$(MAKE) --no-print-directory python-install
 	$(OCTAVE) --eval "addpath('$(BUILD)/mex'); addpath('demo'); hullkit_demo('$(BUILD)/demo')"
+	$(PYTHON_VENV)/bin/python demo/python/demo.py $(BUILD)/demo
 
 bench:  ## the benchmarks, as ratios against their peers run beside them
 	@tools/ensure_packages.sh bench

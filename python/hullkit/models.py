@@ -1,16 +1,21 @@
-"""Example sphere models to try hullkit on."""
+"""Example sphere models to try hullkit on: a hand, and depth frames of it.
+
+The same model as the Octave face's ``hullkit_hand`` (its arrays bit for
+bit, the sphere numbers counted from 0), and frames made the same way as
+``hullkit_depth_frame``'s, from NumPy's generator.
+"""
 
 from __future__ import annotations
 
 import math
-from typing import NamedTuple
+from typing import NamedTuple, Optional
 
 import numpy as np
 import numpy.typing as npt
 
 from ._errors import HullkitValueError
 
-__all__ = ["HandModel", "hand_model"]
+__all__ = ["HandModel", "hand_model", "depth_frame"]
 
 
 class HandModel(NamedTuple):
@@ -46,10 +51,13 @@ def hand_model(copies: int = 1) -> HandModel:
 
     Examples
     --------
+    >>> import hullkit
     >>> from hullkit.models import hand_model
     >>> hand = hand_model()
     >>> hand.centres.shape, hand.capsules.shape, hand.slabs.shape
     ((30, 3), (17, 2), (14, 3))
+    >>> hullkit.SphereModel(*hand).part_count
+    31
     """
     if isinstance(copies, bool) or not isinstance(copies, (int, np.integer)) or copies < 1:
         raise HullkitValueError(f"hand_model: copies (argument 1) must be a whole number of at "
@@ -127,3 +135,53 @@ def _one_hand() -> HandModel:
     capsules += [[s - 2, s], [s - 1, s]]
     return HandModel(np.array(centres, dtype=np.float64), np.array(radii, dtype=np.float64),
                      np.array(capsules, dtype=np.intp), np.array(slabs, dtype=np.intp))
+
+
+def depth_frame(hand: HandModel, pixels: int = 100, noise: float = 0.05, *,
+                seed: Optional[int] = 1) -> npt.NDArray[np.float64]:
+    """A synthetic depth frame of a sphere model seen from above (+z).
+
+    The points of the pixels (a ``pixels`` x ``pixels`` grid over the
+    model's extent in x and y) that see the model, each on the front-most
+    surface of the model found in it, moved along the view by Gaussian
+    noise of standard deviation ``noise``. The surface is sampled by
+    projecting random points around the model onto it with
+    :meth:`hullkit.SphereModel.snap`, keeping the samples on the model's
+    outer surface that face the camera and, per pixel, the one nearest to
+    the camera. ``seed`` seeds the frame's own generator (the same seed,
+    the same frame).
+
+    Returns
+    -------
+    numpy.ndarray, shape (n, 3), float64
+        One point a row, in the order of the pixels (x fastest).
+
+    Examples
+    --------
+    >>> from hullkit.models import hand_model, depth_frame
+    >>> frame = depth_frame(hand_model(), pixels=32)
+    >>> frame.shape[1], 200 < len(frame) <= 32 * 32
+    (3, True)
+    """
+    from . import SphereModel
+
+    model = SphereModel(*hand)
+    rng = np.random.default_rng(seed)
+    lo = (hand.centres - hand.radii[:, None]).min(axis=0)
+    hi = (hand.centres + hand.radii[:, None]).max(axis=0)
+    samples = max(20 * pixels ** 2, 10000)
+    snap = model.snap(lo + (hi - lo) * rng.random((samples, 3)))
+    surface = snap.q[snap.q[:, 2] - snap.s[:, 2] > 0]  # the outward normal faces the camera
+    # a surface point of one part may lie inside another: keep those on the
+    # model's own surface
+    surface = surface[model.distance(surface) > -1e-9]
+    ix = np.minimum(pixels - 1, np.floor(pixels * (surface[:, 0] - lo[0]) / (hi[0] - lo[0])))
+    iy = np.minimum(pixels - 1, np.floor(pixels * (surface[:, 1] - lo[1]) / (hi[1] - lo[1])))
+    pixel = (ix + pixels * iy).astype(np.intp)
+    # the front-most sample of each pixel: sort by pixel, then height; keep the last
+    order = np.lexsort((surface[:, 2], pixel))
+    pixel, surface = pixel[order], surface[order]
+    last = np.append(pixel[1:] != pixel[:-1], True)
+    frame: npt.NDArray[np.float64] = surface[last].copy()
+    frame[:, 2] += noise * rng.standard_normal(len(frame))
+    return frame

@@ -1,4 +1,4 @@
-"""hullkit.models: the example hand."""
+"""hullkit.models: the example hand and its depth frames."""
 
 import doctest
 import os
@@ -50,6 +50,7 @@ def test_hand_shapes_and_copies():
     # each copy numbers its own spheres and keeps the hand's radii
     assert_same_bits(many.radii[30:60], one.radii)
     assert (many.capsules[17:34] - 30 == one.capsules).all()
+    hullkit.SphereModel(*many)  # a valid model: no degenerate part in any copy
 
 
 @pytest.mark.parametrize("copies", [0, -1, 1.5, True, "2", None])
@@ -57,6 +58,33 @@ def test_hand_refuses_what_is_no_count(copies):
     with pytest.raises(hullkit.HullkitValueError) as error:
         models.hand_model(copies)
     assert error.value.identifier == "hand_model:badValue"
+
+
+def test_depth_frame_sees_the_outer_surface_from_above():
+    hand = models.hand_model()
+    model = hullkit.SphereModel(*hand)
+    pixels = 40
+    frame = models.depth_frame(hand, pixels=pixels, noise=0.0)
+    assert frame.shape[1] == 3 and 400 < len(frame) <= pixels ** 2
+    snap = model.snap(frame)
+    assert np.abs(snap.distance).max() <= 1e-9        # on the model's own surface
+    assert (snap.q[:, 2] > snap.s[:, 2]).all()          # whose normal faces the camera
+    lo = (hand.centres - hand.radii[:, None]).min(axis=0)
+    hi = (hand.centres + hand.radii[:, None]).max(axis=0)
+    cell = np.floor(pixels * (frame[:, :2] - lo[:2]) / (hi[:2] - lo[:2])).clip(0, pixels - 1)
+    assert len(np.unique(cell, axis=0)) == len(frame)   # one point per pixel
+
+
+def test_depth_frame_noise_and_seed():
+    hand = models.hand_model()
+    clean = models.depth_frame(hand, pixels=24, noise=0.0)
+    noisy = models.depth_frame(hand, pixels=24)
+    assert_same_bits(noisy, models.depth_frame(hand, pixels=24))
+    assert not np.array_equal(noisy, models.depth_frame(hand, pixels=24, seed=2))
+    # the noise moves the points along the view only, by about 0.05
+    assert_same_bits(noisy[:, :2], clean[:, :2])
+    moved = noisy[:, 2] - clean[:, 2]
+    assert 0.03 < moved.std() < 0.07
 
 
 def test_examples_run():

@@ -228,9 +228,9 @@ phase "clone" in_root "git -c advice.detachedHead=false clone -q /root/hullkit.b
 
 phase "make demo" in_root "cd /root/hullkit && make demo"
 
-# Octave's part of the demo prints tables and the list of pictures: no warning
-# and no error, its own or gnuplot's (other than the one Octave prints at
-# every exit).
+# The demo, Octave's part and then Python's, prints tables and the list of
+# pictures: no warning and no error, its own, gnuplot's or matplotlib's
+# (other than the one Octave prints at every exit).
 alarming="$(sed -n '/hullkit_demo(/,$p' "$work/make_demo.log" | grep -Ei 'warning|error' |
   grep -v 'ignoring const execution_exception& while preparing to exit' || true)"
 [ -z "$alarming" ] || fail "make demo printed: $alarming"
