@@ -10,5 +10,5 @@ function file = demo_slab (out_dir)
                         F(:, 1), F(:, 2), F(:, 3), G(:, 1), G(:, 2), G(:, 3), P), size (X));
   file = fullfile (out_dir, "slabgap.png");
   plot_signed_distance (file, x, y, D, ...
-    "slabgap: signed distance to the hull of three spheres (r = 1, 0.5, 0.8), plane of the centres", C);
+    "slabgap: distance to the hull of three spheres (r = 1, 0.5, 0.8) in the plane of their centres (+)", C);
 endfunction

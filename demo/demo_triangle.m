@@ -21,6 +21,14 @@ function file = demo_triangle (out_dir)
   hold on;
   T = [A, B, C, A];
   plot (T(1, :), T(2, :), "k-", "linewidth", 2);
+  % the corners by name, outside the triangle
+  middle = (A + B + C) / 3;
+  for corner = {{A, "A"}, {B, "B"}, {C, "C"}}
+    [at, name] = corner{1}{:};
+    place = at + 0.25 * (at - middle) / norm (at - middle);
+    text (place(1), place(2), name, "fontsize", 14, "fontweight", "bold", ...
+          "horizontalalignment", "center");
+  endfor
   queries = [2.5 3.2 0.5; -1 -1 0.5; 1.2 1 0.5; 3.8 1.5 0.5; 0.5 3.5 0.5; 1.5 -1.2 0.5]';
   for j = 1:columns (queries)
     q = facetsnap (A, B, C, queries(:, j), 1, 2, 3);
@@ -32,7 +40,7 @@ function file = demo_triangle (out_dir)
   cb = colorbar ();
   set (cb, "ytick", 1:7, "yticklabel", names);
   xlabel ("x"); ylabel ("y");
-  title ("facetsnap: closest feature for points 0.5 above the triangle (o: query, dot: closest point)");
+  title ("facetsnap: closest feature for points 0.5 above the triangle ABC (o: query, dot: closest point)");
   file = fullfile (out_dir, "facetsnap.png");
   save_figure (f, file, 90);
 endfunction

@@ -1,7 +1,8 @@
 function draw_signed_distance (x, y, D, limit, centres, marker_size, line_width)
   % Draws the signed distance D on the grid (x, y) into the current figure,
   % coloured from -limit (inside) to +limit, with the zero contour (the
-  % shape's boundary) and the sphere centres as crosses; holds the axes for
+  % shape's boundary) and the given centres as crosses (the caller's title
+  % says which); holds the axes for
   % what the caller draws on top.
   imagesc (x, y, D);
   axis xy equal tight;
