@@ -78,7 +78,7 @@ function varargout = modelsnap(varargin)
 %     The points are split across threads. HULLKIT_NUM_THREADS, read at each
 %     call, sets their number (a whole number from 1 to 1024); unset, it is
 %     the number of CPUs the process may run on. Every count gives the same
-%     bits; a call of up to 256 points stays on the calling thread. In
+%     bits; a call of up to 1024 points stays on the calling thread. In
 %     parallel workers (parcellfun, parfor) give each worker one thread,
 %     before the calls:
 %       setenv("HULLKIT_NUM_THREADS", "1")
