@@ -2,6 +2,7 @@
 
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -24,9 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 // How long a worker spins for the next job before it sleeps (a loop of
 // calls in the host comes back well within it), and the calling thread
-// for the last workers before it sleeps. Waking a sleeping worker takes
-// some 30 to 150 us on a virtual machine (where the kernel often puts it
-// on the waking CPU first), a spinning one well under 1 us.
+// for the last workers before it sleeps. A sleeping worker starts some
+// 25 to 130 us after the call on a loaded virtual machine, a spinning one
+// well under 1 us after it.
 constexpr auto kWorkerSpin = std::chrono::microseconds(200);
 constexpr auto kCallerSpin = std::chrono::microseconds(100);
 // How often the calling thread wakes to call poll() while it waits.
@@ -71,6 +72,41 @@ bool spin_until(Done&& done, Clock::duration limit) {
   }
 }
 
+// While a worker sleeps it is bound to one CPU of its own (its `home`, the
+// home-th of the CPUs it may run on, leaving out the one the calling
+// thread last ran on), and unbound again once awake. Unbound, a sleeping
+// worker is woken onto the waking CPU whenever the kernel sees no idle one
+// (as on virtual machines whose idle CPUs look preempted), and then waits
+// for the calling thread to finish its own chunks; bound, it wakes on its
+// own CPU. A mask that cannot be read or set leaves the worker unbound.
+class SleepingOnHome {
+ public:
+  SleepingOnHome(int home, int avoid) {
+    if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) return;
+    int count = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) count += CPU_ISSET(cpu, &allowed_) && cpu != avoid;
+    if (count == 0) return;
+    int wanted = home % count;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &allowed_) || cpu == avoid || wanted-- > 0) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      bound_ = sched_setaffinity(0, sizeof one, &one) == 0;
+      return;
+    }
+  }
+  ~SleepingOnHome() {
+    if (bound_) sched_setaffinity(0, sizeof allowed_, &allowed_);
+  }
+  SleepingOnHome(const SleepingOnHome&) = delete;
+  SleepingOnHome& operator=(const SleepingOnHome&) = delete;
+
+ private:
+  cpu_set_t allowed_;
+  bool bound_ = false;
+};
+
 // The protocol. The calling thread owning the pool (`busy`) writes job
 // and seats, then opens the job (open = its epoch) and announces it
 // (epoch). A worker that sees a new epoch enters (inside + 1), then reads
@@ -90,6 +126,7 @@ class Pool {
   std::atomic<bool> quit{false};
   std::atomic<bool> busy{false};
   std::atomic<int> started{0};           // threads.size(), for pool_workers()
+  std::atomic<int> caller_cpu{-1};       // where the last job's caller ran
   PoolJob* job = nullptr;                // written by the owner before open
   std::vector<std::thread> threads;      // changed by the owner only
 
@@ -100,6 +137,7 @@ class Pool {
            const std::function<void()>& poll) {
     job = &work;
     seats.store(helpers, std::memory_order_relaxed);
+    caller_cpu.store(sched_getcpu(), std::memory_order_relaxed);
     const std::uint32_t before = epoch.load(std::memory_order_relaxed);
     const std::uint32_t now = before + 1 == 0 ? 1 : before + 1;
     open.store(now, std::memory_order_seq_cst);
@@ -151,7 +189,8 @@ class Pool {
   void grow(int helpers, std::uint32_t before) {
     while (static_cast<int>(threads.size()) < helpers) {
       try {
-        threads.emplace_back([this, before] { serve(before); });
+        const int home = static_cast<int>(threads.size());
+        threads.emplace_back([this, before, home] { serve(before, home); });
       } catch (const std::system_error&) {
         return;
       } catch (const std::bad_alloc&) {
@@ -161,9 +200,9 @@ class Pool {
     }
   }
 
-  void serve(std::uint32_t seen) {
+  void serve(std::uint32_t seen, int home) {
     for (;;) {
-      seen = next_epoch(seen);
+      seen = next_epoch(seen, home);
       if (quit.load(std::memory_order_seq_cst)) return;
       inside.fetch_add(1, std::memory_order_seq_cst);
       if (open.load(std::memory_order_seq_cst) != 0) {
@@ -177,10 +216,12 @@ class Pool {
     }
   }
 
-  // Waits, spinning and then asleep, for an epoch other than `seen`.
-  std::uint32_t next_epoch(std::uint32_t seen) {
+  // Waits, spinning and then asleep on its home CPU, for an epoch other
+  // than `seen`.
+  std::uint32_t next_epoch(std::uint32_t seen, int home) {
     auto changed = [&] { return epoch.load(std::memory_order_acquire) != seen; };
     if (!spin_until(changed, kWorkerSpin)) {
+      const SleepingOnHome bound(home, caller_cpu.load(std::memory_order_relaxed));
       while (!changed()) {
         sleepers.fetch_add(1, std::memory_order_seq_cst);
         if (epoch.load(std::memory_order_seq_cst) == seen) futex_wait(epoch, seen, 0);

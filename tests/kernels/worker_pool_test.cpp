@@ -5,6 +5,7 @@
 // thread is inside a call.
 
 #include <dirent.h>
+#include <sched.h>
 #include <dlfcn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -70,6 +71,16 @@ long others_cpu_ticks() {
   return ticks;
 }
 
+// The CPUs a thread of this process may run on, from its status.
+std::string allowed_cpus(long id) {
+  std::ifstream file("/proc/self/task/" + std::to_string(id) + "/status");
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.rfind("Cpus_allowed_list:", 0) == 0) return line.substr(line.find_last_of(" \t") + 1);
+  }
+  return "";
+}
+
 // The distinct threads (kernel ids) that ran chunks of one call.
 std::set<long> threads_of_call(int threads, int64_t chunks, std::chrono::microseconds per_chunk) {
   std::mutex mutex;
@@ -124,9 +135,40 @@ TEST(WorkerPool, IdleWorkersSleepAndWakeForTheNextCall) {
   const long before = others_cpu_ticks();
   std::this_thread::sleep_for(300ms);
   EXPECT_LE(others_cpu_ticks() - before, 3) << "idle workers used CPU";
+  // Asleep, each worker is bound to a CPU of its own (so that it wakes
+  // there, not on the waking CPU), where the process has CPUs enough.
+  // (ThreadSanitizer runs a thread of its own: not counted there.)
+  const std::string all = allowed_cpus(this_tid());
+#if !defined(__SANITIZE_THREAD__)
+  std::set<std::string> homes;
+  int workers = 0;
+  for (long id : task_ids()) {
+    if (id == this_tid()) continue;
+    ++workers;
+    const std::string cpus = allowed_cpus(id);
+    EXPECT_EQ(cpus.find_first_of(",-"), std::string::npos) << "a sleeping worker may run on " << cpus;
+    homes.insert(cpus);
+  }
+  cpu_set_t mask;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+  if (CPU_COUNT(&mask) > workers) {
+    EXPECT_EQ(static_cast<int>(homes.size()), workers) << "workers share a home CPU";
+  }
+#endif
   // and the sleeping workers wake: the chunks of 20 ms of a call on four
-  // threads are not all run by the calling thread.
-  EXPECT_GE(threads_of_call(4, 8, 20ms).size(), 2u) << "no worker woke for the call";
+  // threads are not all run by the calling thread, and a worker running a
+  // chunk may run on every CPU again.
+  std::mutex mutex;
+  std::set<long> ran;
+  std::set<std::string> masks;
+  parallel_for(4, 8, 1, no_interrupt, [&](int, int64_t, int64_t) {
+    std::this_thread::sleep_for(20ms);
+    std::lock_guard<std::mutex> lock(mutex);
+    ran.insert(this_tid());
+    masks.insert(allowed_cpus(this_tid()));
+  });
+  EXPECT_GE(ran.size(), 2u) << "no worker woke for the call";
+  EXPECT_EQ(masks, std::set<std::string>{all});
 }
 
 TEST(WorkerPool, CallersOnSeveralThreadsAndLoopsInLoops) {
