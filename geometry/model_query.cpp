@@ -102,16 +102,39 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
 
 namespace {
 
-// Writes point i's answers (see ModelQueryOutputs).
-void write_answers(const SphereModel& model, const Vec3& p, const NearestPart& nearest,
-                   std::size_t i, const ModelQueryOutputs& outputs) {
+bool projects(const ModelQueryOutputs& outputs) {
+  return outputs.surface_points || outputs.skeleton_points || outputs.features || outputs.weights;
+}
+
+// projection[j] = project_onto_part(model, nearest[j].part, p_j) for the n
+// points of a packet: the points of each part together.
+void project_packet(const SphereModel& model, const double* points, int n,
+                    const NearestPart* nearest, PartProjection* projection) {
+  bool done[kPacketSize] = {};
+  double group[3 * kPacketSize];
+  int members[kPacketSize];
+  PartProjection projected[kPacketSize];
+  for (int j = 0; j < n; ++j) {
+    if (done[j]) continue;
+    int count = 0;
+    for (int k = j; k < n; ++k) {
+      if (done[k] || nearest[k].part != nearest[j].part) continue;
+      std::copy_n(points + 3 * k, 3, group + 3 * count);
+      members[count++] = k;
+      done[k] = true;
+    }
+    project_onto_part(model, nearest[j].part, group, static_cast<std::size_t>(count), projected);
+    for (int k = 0; k < count; ++k) projection[members[k]] = projected[k];
+  }
+}
+
+// Writes point i's answers (see ModelQueryOutputs), its projection when
+// asked for.
+void write_answers(const NearestPart& nearest, const PartProjection& projection, std::size_t i,
+                   const ModelQueryOutputs& outputs) {
   if (outputs.distances) outputs.distances[i] = nearest.distance;
   if (outputs.parts) outputs.parts[i] = static_cast<double>(nearest.part) + 1;
-  if (!outputs.surface_points && !outputs.skeleton_points && !outputs.features &&
-      !outputs.weights) {
-    return;
-  }
-  const PartProjection projection = project_onto_part(model, nearest.part, p);
+  if (!projects(outputs)) return;
   if (outputs.surface_points) {
     double* q = outputs.surface_points + 3 * i;
     q[0] = projection.surface_point.x;
@@ -147,6 +170,7 @@ void query_model(const SphereModel& model, const ModelHierarchy& tree, const dou
   std::uint16_t order[kQuerySpan];
   double packet[3 * kPacketSize];
   NearestPart nearest[kPacketSize];
+  PartProjection projection[kPacketSize];
   for (std::size_t span = begin; span < end; span += kQuerySpan) {
     const std::size_t count = std::min(kQuerySpan, end - span);
     const double* span_points = points + 3 * span;
@@ -169,9 +193,9 @@ void query_model(const SphereModel& model, const ModelHierarchy& tree, const dou
         packet[3 * n] = p[0], packet[3 * n + 1] = p[1], packet[3 * n + 2] = p[2];
       }
       nearest_parts(model, tree, packet, static_cast<int>(n), guesses, nearest);
+      if (projects(outputs)) project_packet(model, packet, static_cast<int>(n), nearest, projection);
       for (std::size_t j = 0; j < n; ++j) {
-        const double* p = packet + 3 * j;
-        write_answers(model, {p[0], p[1], p[2]}, nearest[j], span + order[start + j], outputs);
+        write_answers(nearest[j], projection[j], span + order[start + j], outputs);
       }
     }
   }

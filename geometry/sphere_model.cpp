@@ -11,6 +11,7 @@
 #include "geometry/internal/far_field.h"
 #include "geometry/internal/model_search.h"
 #include "geometry/internal/scale_range.h"
+#include "geometry/projection_batch.h"
 #include "geometry/internal/triangle_rules.h"
 #include "geometry/slab_faces.h"
 
@@ -349,14 +350,32 @@ double largest_coordinate(const Vec3& v) {
 }
 
 // The part's projection of x, a point in its frame, in the frame's units.
-PartProjection project_in_frame(const SphereModel& model, const ModelPart& part, const Vec3& x,
-                                const Vec3 centres[3]) {
+// The kernel's projection of a point in the part's frame: a Capsule's or a
+// Slab's, by the part's shape.
+struct KernelAnswer {
+  CapsulePoints capsule;
+  SlabProjection slab;
+};
+
+KernelAnswer kernel_answer(const SphereModel& model, const ModelPart& part, const Vec3& x) {
+  KernelAnswer answer{};
+  if (part.shape == PartShape::capsule) {
+    answer.capsule = project_onto_capsule(model.capsules[part.form], x);
+  } else {
+    answer.slab = project_onto_slab_in_frame(model.slabs[part.form].geometry, x);
+  }
+  return answer;
+}
+
+// The part's projection from the kernel's, in the frame's units.
+PartProjection project_in_frame(const SphereModel& model, const ModelPart& part,
+                                const KernelAnswer& answer, const Vec3 centres[3]) {
   PartProjection result;
   result.weights[0] = 1;
   result.weights[1] = result.weights[2] = 0;
   const std::uint32_t* spheres = part.spheres;
   if (part.shape == PartShape::capsule) {
-    const CapsulePoints projected = project_onto_capsule(model.capsules[part.form], x);
+    const CapsulePoints& projected = answer.capsule;
     result.skeleton_point = projected.skeleton_point;
     result.surface_point = projected.surface_point;
     // A cap's skeleton point is its centre, copied.
@@ -373,7 +392,7 @@ PartProjection project_in_frame(const SphereModel& model, const ModelPart& part,
     return result;
   }
   const SlabGeometry& slab = model.slabs[part.form].geometry;
-  const SlabProjection projected = project_onto_slab_in_frame(slab, x);
+  const SlabProjection& projected = answer.slab;
   const SlabFeature feature = projected.feature;
   result.skeleton_point = projected.skeleton_point;
   result.surface_point = projected.surface_point;
@@ -427,15 +446,13 @@ PartProjection to_caller_units(const ModelPart& part, PartProjection result) {
   return result;
 }
 
-}  // namespace
-
-PartProjection project_onto_part(const SphereModel& model, std::uint32_t number, const Vec3& p) {
-  const ModelPart& part = model.parts[number];
+// project_onto_part from the kernel's answer for x, p in the part's frame.
+PartProjection project_from(const SphereModel& model, const ModelPart& part, const Vec3& x,
+                            const KernelAnswer& answer) {
   Vec3 centres[3];
   double radii[3];
   frame_spheres(part, centres, radii);
-  const Vec3 x = frame_point(part, p);
-  PartProjection result = project_in_frame(model, part, x, centres);
+  PartProjection result = project_in_frame(model, part, answer, centres);
   const Vec3& s = result.skeleton_point;
   double magnitude = 0;
   for (int i = 0; i < 3; ++i) {
@@ -449,13 +466,54 @@ PartProjection project_onto_part(const SphereModel& model, std::uint32_t number,
   return to_caller_units(part, result);
 }
 
+}  // namespace
+
+PartProjection project_onto_part(const SphereModel& model, std::uint32_t number, const Vec3& p) {
+  const ModelPart& part = model.parts[number];
+  const Vec3 x = frame_point(part, p);
+  return project_from(model, part, x, kernel_answer(model, part, x));
+}
+
+void project_onto_part(const SphereModel& model, std::uint32_t number, const double* points,
+                       std::size_t n, PartProjection* out) {
+  const ModelPart& part = model.parts[number];
+  constexpr std::size_t kGroup = 64;
+  double frame[3 * kGroup];
+  CapsulePoints capsule[kGroup];
+  SlabProjection slab[kGroup];
+  for (std::size_t start = 0; start < n; start += kGroup) {
+    const std::size_t count = std::min(kGroup, n - start);
+    for (std::size_t i = 0; i < count; ++i) {
+      const double* p = points + 3 * (start + i);
+      const Vec3 x = frame_point(part, {p[0], p[1], p[2]});
+      frame[3 * i] = x.x, frame[3 * i + 1] = x.y, frame[3 * i + 2] = x.z;
+    }
+    if (part.shape == PartShape::capsule) {
+      capsule_projections(model.capsules[part.form], frame, count, capsule);
+    } else {
+      slab_projections_in_frame(model.slabs[part.form].geometry, frame, count, slab);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      KernelAnswer answer{};
+      if (part.shape == PartShape::capsule) {
+        answer.capsule = capsule[i];
+      } else {
+        answer.slab = slab[i];
+      }
+      const Vec3 x{frame[3 * i], frame[3 * i + 1], frame[3 * i + 2]};
+      out[start + i] = project_from(model, part, x, answer);
+    }
+  }
+}
+
 PartProjection project_onto_part_as_computed(const SphereModel& model, std::uint32_t number,
                                             const Vec3& p) {
   const ModelPart& part = model.parts[number];
   Vec3 centres[3];
   double radii[3];
   frame_spheres(part, centres, radii);
-  return to_caller_units(part, project_in_frame(model, part, frame_point(part, p), centres));
+  const Vec3 x = frame_point(part, p);
+  return to_caller_units(part, project_in_frame(model, part, kernel_answer(model, part, x), centres));
 }
 
 }  // namespace hullkit

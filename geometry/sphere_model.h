@@ -143,6 +143,11 @@ struct PartProjection {
 // |p − q| the distance to rounding.
 PartProjection project_onto_part(const SphereModel& model, std::uint32_t part, const Vec3& p);
 
+// project_onto_part(model, part, p_i) for the n points p_i (columns of the
+// 3 × n column-major `points`), bit for bit, the kernels' projections
+// computed for several points at a time (projection_batch.h).
+void project_onto_part(const SphereModel& model, std::uint32_t part, const double* points,
+                       std::size_t n, PartProjection* out);
 
 // The same without that replacement: the kernels' own answer.
 PartProjection project_onto_part_as_computed(const SphereModel& model, std::uint32_t part,

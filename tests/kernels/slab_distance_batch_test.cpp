@@ -1,5 +1,5 @@
-// The batch form of the Slab signed distance against the single-point
-// kernel, bit for bit.
+// The batch forms of the Slab signed distance and projection, and of the
+// Capsule projection, against the single-point kernels, bit for bit.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/slab_distance_batch.h"
+#include "geometry/projection_batch.h"
 #include "geometry/slab_projection.h"
 
 namespace hullkit {
@@ -53,6 +54,35 @@ void expect_batch_equals_single(const Slab& k, const std::vector<Vec3>& points,
           << what << ", point " << i << " (" << p.x << ", " << p.y << ", " << p.z
           << "): single " << single << ", batch " << batch[i];
     }
+  }
+  // The projections of the same points in the Slab's frame, several at a
+  // time: the single-point kernel's feature, s and t bit for bit (NaN as
+  // NaN).
+  std::vector<double> in_frame;
+  for (const Vec3& p : points) {
+    const Vec3 x = slab.to_scaled * p;
+    in_frame.insert(in_frame.end(), {x.x, x.y, x.z});
+  }
+  std::vector<SlabProjection> projected(points.size() + 1);
+  projected.back().feature = SlabFeature::edge3;  // a sentinel
+  slab_projections_in_frame(slab, in_frame.data(), points.size(), projected.data());
+  EXPECT_EQ(SlabFeature::edge3, projected.back().feature) << what << ": written past the end";
+  auto same = [](const Vec3& a, const Vec3& b) {
+    for (int i = 0; i < 3; ++i) {
+      const double x = component(a, i), y = component(b, i);
+      if (!(std::isnan(x) && std::isnan(y)) && std::memcmp(&x, &y, sizeof x) != 0) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Vec3 x{in_frame[3 * i], in_frame[3 * i + 1], in_frame[3 * i + 2]};
+    const SlabProjection single = project_onto_slab_in_frame(slab, x);
+    EXPECT_TRUE(single.feature == projected[i].feature &&
+                same(single.skeleton_point, projected[i].skeleton_point) &&
+                same(single.surface_point, projected[i].surface_point))
+        << what << ", point " << i << " (" << x.x << ", " << x.y << ", " << x.z
+        << "): features " << static_cast<int>(single.feature) << " and "
+        << static_cast<int>(projected[i].feature);
   }
   // With a ceiling (a search for the smallest distance): exact where the
   // distance is at most the ceiling, above the ceiling elsewhere. Ceilings
@@ -201,6 +231,55 @@ TEST(SlabDistanceBatch, EqualsTheSinglePointKernelOnExactBoundaries) {
                                  {-1, 2, 0}, {4, 0, 1}, {0, 0, -1}, {2, 0, 1}, {1, 1, 1},
                                  {3, -1, 0}, {4, -1, 0}, {4, 1, 0}},
                              "reference Slab");
+}
+
+// Capsules of every kind (unequal and equal radii, the smaller sphere first,
+// internally tangent up to rounding, one sphere inside the other,
+// coincident centres) and points at their centres, on and next to their
+// axes, far, NaN and infinite: the plain projection several points at a
+// time gives the single-point one's bits.
+TEST(CapsuleProjectionBatch, EqualsTheSinglePointKernel) {
+  struct Row {
+    const char* name;
+    Vec3 c1, c2;
+    double r1, r2;
+  } rows[] = {
+      {"unequal radii", {0, 0, 0}, {4, 0, 0}, 2, 1},
+      {"smaller sphere first", {1, 2, 3}, {-1, 0.5, 2}, 0.3, 1.1},
+      {"equal radii", {0, 1, 0}, {0, 1, 3}, 0.5, 0.5},
+      {"internally tangent", {0, 0, 0}, {1, 0, 0}, 2, 1},
+      {"one inside the other", {0, 0, 0}, {0.5, 0, 0}, 2, 1},
+      {"coincident centres", {1, 1, 1}, {1, 1, 1}, 1, 0.5},
+  };
+  std::mt19937_64 rng(21);
+  std::uniform_real_distribution<double> coordinate(-5, 5), unit(0, 1);
+  for (const Row& row : rows) {
+    const PreparedCapsule capsule = prepare_capsule(row.c1, row.c2, row.r1, row.r2);
+    std::vector<Vec3> points = {row.c1, row.c2, {kNaN, 0, 0}, {HUGE_VAL, 1, 2}, {1e200, 0, 0}};
+    for (int q = 0; q < 200; ++q) {
+      const double t = 1.4 * unit(rng) - 0.2;
+      const Vec3 on_axis = (1 - t) * row.c1 + t * row.c2;
+      const double off = q % 3 == 0 ? 0.0 : q % 3 == 1 ? 1e-13 : 1.0;
+      points.push_back({on_axis.x + off * coordinate(rng), on_axis.y + off * coordinate(rng),
+                        on_axis.z + off * coordinate(rng)});
+    }
+    std::vector<double> coordinates;
+    for (const Vec3& p : points) coordinates.insert(coordinates.end(), {p.x, p.y, p.z});
+    std::vector<CapsulePoints> batch(points.size());
+    capsule_projections(capsule, coordinates.data(), points.size(), batch.data());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const CapsulePoints single = project_onto_capsule(capsule, points[i]);
+      for (int a = 0; a < 3; ++a) {
+        for (const auto& [x, y] : {std::pair{component(single.skeleton_point, a),
+                                             component(batch[i].skeleton_point, a)},
+                                   std::pair{component(single.surface_point, a),
+                                             component(batch[i].surface_point, a)}}) {
+          EXPECT_TRUE((std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof x) == 0)
+              << row.name << ", point " << i << ", coordinate " << a << ": " << x << " and " << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(SlabDistanceBatch, NoPointsWritesNothing) {

@@ -106,9 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const std::size_t n = expected_parts.size();
-  std::vector<double> distances(n), parts(n);
+  std::vector<double> distances(n), parts(n), q(3 * n), s(3 * n), k(3 * n), w(3 * n);
   query_model(model, tree, points.data(), 0, n,
-              {distances.data(), parts.data(), nullptr, nullptr, nullptr, nullptr});
+              {distances.data(), parts.data(), q.data(), s.data(), k.data(), w.data()});
+  auto same = [](double a, double b) { return (a != a && b != b) || same_bits(a, b); };
   for (std::size_t i = 0; i < n; ++i) {
     const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
     describe_input = [&] {
@@ -122,6 +123,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           distances[i], expected_distances[i]);
     check(parts[i] == expected_parts[i] + 1.0, "the lowest part at the minimum in packets",
           parts[i], expected_parts[i] + 1.0);
+    // the packet's projections, several points of a part at a time
+    const PartProjection projection = project_onto_part(model, expected_parts[i], p);
+    const Vec3 qi{q[3 * i], q[3 * i + 1], q[3 * i + 2]}, si{s[3 * i], s[3 * i + 1], s[3 * i + 2]};
+    for (int a = 0; a < 3; ++a) {
+      check(same(component(qi, a), component(projection.surface_point, a)),
+            "the surface point in packets", component(qi, a),
+            component(projection.surface_point, a));
+      check(same(component(si, a), component(projection.skeleton_point, a)),
+            "the skeleton point in packets", component(si, a),
+            component(projection.skeleton_point, a));
+      const bool on_feature = !std::isnan(expected_distances[i]) && a < projection.feature_size;
+      check(k[3 * i + a] == (on_feature ? projection.feature[a] + 1.0 : 0.0),
+            "the feature in packets", k[3 * i + a]);
+      check(same(w[3 * i + a], on_feature ? projection.weights[a] : 0.0), "the weights in packets",
+            w[3 * i + a]);
+    }
   }
   return 0;
 }
