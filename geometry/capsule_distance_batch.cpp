@@ -46,29 +46,24 @@ void distances3(const PreparedCapsule& c, bool capsule_out_of_range, const doubl
 
 }  // namespace
 
-void capsule_signed_distances(const PreparedCapsule& capsule, const double* points,
-                              std::size_t n, double* out) {
+void capsule_signed_distances_in_range(const PreparedCapsule& capsule, const double* points,
+                                       std::size_t n, double* out) {
   MagnitudeRange capsule_range;
   capsule_range.add(capsule.c1), capsule_range.add(capsule.c2);
   capsule_range.add(capsule.r1), capsule_range.add(capsule.r2);
   distances3(capsule, scale_exponent(capsule_range, 2) != 0, points, n, out);
-  // NaN: a point that needs the scaled call (or a NaN result, which the
-  // single-point kernel gives again); the prepared spheres are in the order
-  // that kernel takes them to (larger first)
-  const double c1[3] = {capsule.c1.x, capsule.c1.y, capsule.c1.z};
-  const double c2[3] = {capsule.c2.x, capsule.c2.y, capsule.c2.z};
-  for (std::size_t i = 0; i < n; ++i) {
-    if (out[i] != out[i]) {
-      out[i] = capsule_signed_distance(c1, c2, capsule.r1, capsule.r2, points + 3 * i, 3);
-    }
-  }
 }
 
 void capsule_signed_distances(const double* c1, const double* c2, double r1, double r2,
                               const double* points, std::size_t d, std::size_t n, double* out) {
   if (d == 3) {
-    capsule_signed_distances(
+    capsule_signed_distances_in_range(
         prepare_capsule({c1[0], c1[1], c1[2]}, {c2[0], c2[1], c2[2]}, r1, r2), points, n, out);
+    // NaN: a point that needs the scaled call (or a NaN result, which the
+    // single-point kernel gives again)
+    for (std::size_t i = 0; i < n; ++i) {
+      if (out[i] != out[i]) out[i] = capsule_signed_distance(c1, c2, r1, r2, points + 3 * i, 3);
+    }
     return;
   }
   for (std::size_t i = 0; i < n; ++i) {

@@ -15,9 +15,13 @@ namespace hullkit {
 void capsule_signed_distances(const double* c1, const double* c2, double r1, double r2,
                               const double* points, std::size_t d, std::size_t n, double* out);
 
-// The same in 3-D for a Capsule prepared once (prepare_capsule), for callers
-// that answer many small groups of points against the same Capsule.
-void capsule_signed_distances(const PreparedCapsule& capsule, const double* points,
-                              std::size_t n, double* out);
+// The branch-free pass alone in 3-D, on a Capsule prepared once
+// (prepare_capsule), for callers that answer many small groups of points
+// against the same Capsule: out[i] as above, or NaN where the single-point
+// kernel must answer (a point or a Capsule of a magnitude it scales, or a
+// NaN result); the caller then calls capsule_signed_distance with the
+// spheres in its own order (its far points are placed from the first).
+void capsule_signed_distances_in_range(const PreparedCapsule& capsule, const double* points,
+                                       std::size_t n, double* out);
 
 }  // namespace hullkit

@@ -109,7 +109,13 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
       distances[j] = part_signed_distance(model, number, {p[0], p[1], p[2]});
     }
   } else if (part.shape == PartShape::capsule) {
-    capsule_signed_distances(model.capsules[part.form], gathered, count, distances);
+    capsule_signed_distances_in_range(model.capsules[part.form], gathered, count, distances);
+    for (int j = 0; j < count; ++j) {
+      const double* p = gathered + 3 * j;
+      if (distances[j] != distances[j]) {
+        distances[j] = part_signed_distance(model, number, {p[0], p[1], p[2]});
+      }
+    }
   } else {
     // a distance above the point's best neither replaces it nor ties
     slab_signed_distances(model.slabs[part.form].geometry, gathered, count, ceiling, distances);
