@@ -21,6 +21,7 @@ test:  ## every test: kernels, modules, Python, sanitizers, fuzzers (some 10 min
 	$(MAKE) --no-print-directory build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE long
 	$(MAKE) --no-print-directory test-python
+	$(MAKE) --no-print-directory test-python-dist
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-kernel-fuzz
 
@@ -57,6 +58,12 @@ python-install:  ## the Python package, pip-installed into build/python-venv/
 	/usr/bin/python3 -m venv --system-site-packages $(PYTHON_VENV)
 	$(PYTHON_VENV)/bin/python -m pip install --quiet --no-build-isolation --no-index \
 	  --config-settings=builddir=$(abspath $(BUILD))/python-build --config-settings=setup-args=--werror .
+
+# The sdist and the wheel, each installed into a venv of its own.
+.PHONY: test-python-dist
+test-python-dist:
+	@tools/ensure_packages.sh python
+	tests/package/python_dist.sh $(abspath $(BUILD))/python-dist
 
 test-python: python-install  ## the Python tests on the installed package
 	cd $(PYTHON_VENV) && HULLKIT_SOURCE_TREE=$(CURDIR) HULLKIT_PYTHON_BUILD_DIR=$(abspath $(BUILD))/python-build \
