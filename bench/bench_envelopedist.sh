@@ -11,7 +11,8 @@ oct="$build/mex"
 octave=(octave-cli --no-history --no-gui --norc --quiet)
 python=/usr/bin/python3
 [ -e "$oct/envelopedist.oct" ] || { echo "envelopedist.oct not built in $oct"; exit 1; }
-# volume sides (ENVELOPEDIST_SIDES="256 512" by default)
+# volume sides (ENVELOPEDIST_SIDES="256 512" by default) and image sides
+# (ENVELOPEDIST_IMAGE_SIDES="512 2048 8192")
 sides="${ENVELOPEDIST_SIDES:-256 512}"
 
 # run TOOL THREADS SIDES DENSITY REPEATS (THREADS empty: every CPU)
@@ -30,8 +31,11 @@ echo "the 2-D matrix side x side^2, not as a volume) and scipy (distance_transfo
 echo "thread. x: peer time over ours on all threads. B/el: peak memory of ours (all threads) beyond the"
 echo "input and the outputs (single D and uint32 IDX, 8 bytes per element)."
 echo
-echo "| volume | density | ours all | ours 1 | bwdist | scipy | bwdist x | scipy x | B/el |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "floor: reading the logical volume (1 B) and writing both outputs (8 B per element) once into"
+echo "fresh pages on all threads (bench/memory_floor_bench, same run)."
+echo
+echo "| volume | density | ours all | ours 1 | bwdist | scipy | bwdist x | scipy x | B/el | floor | ours all / floor |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
 for side in $sides; do
   repeats=3; [ "$side" -ge 512 ] && repeats=1
   for density in 0.01 0.5; do
@@ -39,10 +43,11 @@ for side in $sides; do
     o1=$(run ours 1 "[$side $side $side]" "$density" "$repeats")
     bw=$(run bwdist 1 "[$side $side $side]" "$density" 1)
     sp=$("$python" "$here/envelopedist_peers.py" "$side" "$density" 1)
-    echo "$oa|$o1|$bw|$sp" | awk -F'|' -v side="$side" -v density="$density" '{
-      for (i = 1; i <= 4; ++i) { split($i, f, " "); t[i] = f[4]; b[i] = f[5] }
-      printf "| %d^3 | %s | %.2f | %.2f | %.1f | %.1f | %.0fx | %.0fx | %.2f |\n",
-        side, density, t[1], t[2], t[3], t[4], t[3] / t[1], t[4] / t[1], b[1] }'
+    fl=$("$build/bench/memory_floor_bench" $(( side * side * side )) 1 8 "$repeats" | awk '{print "floor " $2 " 0 " $5 " 0"}')
+    echo "$oa|$o1|$bw|$sp|$fl" | awk -F'|' -v side="$side" -v density="$density" '{
+      for (i = 1; i <= 5; ++i) { split($i, f, " "); t[i] = f[4]; b[i] = f[5] }
+      printf "| %d^3 | %s | %.2f | %.2f | %.1f | %.1f | %.0fx | %.0fx | %.2f | %.2f | %.2fx |\n",
+        side, density, t[1], t[2], t[3], t[4], t[3] / t[1], t[4] / t[1], b[1], t[5], t[1] / t[5] }'
   done
 done
 
@@ -53,7 +58,7 @@ echo "envelopescan's (goal: at most 1.2). B/px: envelopedist's peak memory beyon
 echo
 echo "| side | density | envelopedist | envelopescan | x | B/px |"
 echo "|---|---|---|---|---|---|"
-for side in 512 2048 8192; do
+for side in ${ENVELOPEDIST_IMAGE_SIDES:-512 2048 8192}; do
   repeats=7; [ "$side" -ge 8192 ] && repeats=3
   for density in 0.01 0.5; do
     od=$(run ours "" "[$side $side]" "$density" "$repeats")

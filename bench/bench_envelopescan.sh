@@ -37,10 +37,12 @@ echo "ns per pixel; ours: [D, IDX] = envelopescan through the oct-file and the M
 echo "(HULLKIT_NUM_THREADS=1) and on all ($(nproc) CPUs); bwdist: [D, IDX], one thread; scipy: distances"
 echo "and indices, one thread; opencv: float32 distances only, 1 thread and all. x: peer time / ours"
 echo "(oct build, same thread count; bwdist and scipy against ours on all threads). B/px: peak"
-echo "resident memory of the oct call on all threads beyond its input and outputs."
+echo "resident memory of the oct call on all threads beyond its input and outputs. floor: reading the"
+echo "image (8 B/px) once and writing both outputs (16 B/px) once into fresh pages on all threads"
+echo "(bench/memory_floor_bench, same run), and oct all over it."
 echo
-echo "| side | density | oct 1 | oct all | mex 1 | mex all | bwdist | scipy | opencv 1 | opencv all | bwdist x | scipy x | opencv 1 x | opencv all x | B/px |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| side | density | oct 1 | oct all | mex 1 | mex all | bwdist | scipy | opencv 1 | opencv all | bwdist x | scipy x | opencv 1 x | opencv all x | B/px | floor | oct all / floor |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for side in 512 2048 8192; do
   repeats=7; [ "$side" -ge 8192 ] && repeats=3
   for density in 0.01 0.5 0; do
@@ -52,11 +54,12 @@ for side in 512 2048 8192; do
     sp=$("$python" "$here/envelopescan_peers.py" scipy "$side" "$density" "$(( repeats > 3 ? 3 : repeats ))")
     c1=$("$python" "$here/envelopescan_peers.py" opencv1 "$side" "$density" "$repeats")
     ca=$("$python" "$here/envelopescan_peers.py" opencv "$side" "$density" "$repeats")
+    fl=$("$build/bench/memory_floor_bench" $(( side * side )) 8 16 "$repeats" | awk '{print "floor " $2 " 0 " $5 " 0"}')
     label=$density; [ "$density" = 0 ] && label=single
-    echo "$o1|$oa|$m1|$ma|$bw|$sp|$c1|$ca" | awk -F'|' -v side="$side" -v label="$label" '{
-      for (i = 1; i <= 8; ++i) { split($i, f, " "); t[i] = f[4]; b[i] = f[5] }
-      printf "| %d | %s | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.2f | %.0fx | %.0fx | %.2fx | %.2fx | %.2f |\n",
+    echo "$o1|$oa|$m1|$ma|$bw|$sp|$c1|$ca|$fl" | awk -F'|' -v side="$side" -v label="$label" '{
+      for (i = 1; i <= 9; ++i) { split($i, f, " "); t[i] = f[4]; b[i] = f[5] }
+      printf "| %d | %s | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.2f | %.0fx | %.0fx | %.2fx | %.2fx | %.2f | %.2f | %.2fx |\n",
         side, label, t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8],
-        t[5] / t[2], t[6] / t[2], t[7] / t[1], t[8] / t[2], b[2] }'
+        t[5] / t[2], t[6] / t[2], t[7] / t[1], t[8] / t[2], b[2], t[9], t[2] / t[9] }'
   done
 done

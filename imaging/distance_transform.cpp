@@ -64,11 +64,25 @@ std::unique_ptr<T[]> uninitialised(std::size_t count) {
 
 // ---- Storage of the values between passes and of the results.
 
+// The slot of element i keeps the position of a feature at or before
+// position q of its line between the two scans of the first pass (whose
+// gaps then replace them): the position's bits in an 8-byte slot, q minus
+// it in a 4-byte one.
+
 // Heights (gaps or squared lengths, kNoFeature) as doubles.
 struct WideHeights {
   double* p;
   double load(std::int64_t i) const { return p[i]; }
   void store(std::int64_t i, double v) const { p[i] = v; }
+  void store_gap(std::int64_t i, std::int64_t gap) const { p[i] = static_cast<double>(gap); }
+  void keep(std::int64_t i, std::int64_t, std::int64_t position) const {
+    std::memcpy(p + i, &position, sizeof position);
+  }
+  std::int64_t kept(std::int64_t i, std::int64_t) const {
+    std::int64_t position;
+    std::memcpy(&position, p + i, sizeof position);
+    return position;
+  }
 };
 // Heights as 32-bit integers in the 4-byte slots of a single output, which
 // the last pass overwrites with the distances.
@@ -82,6 +96,20 @@ struct NarrowHeights {
   void store(std::int64_t i, double v) const {
     const std::uint32_t u = v == kNoFeature ? kNarrowNone : static_cast<std::uint32_t>(v);
     std::memcpy(static_cast<char*>(p) + 4 * i, &u, 4);
+  }
+  void store_gap(std::int64_t i, std::int64_t gap) const {
+    const auto u = static_cast<std::uint32_t>(gap);
+    std::memcpy(static_cast<char*>(p) + 4 * i, &u, 4);
+  }
+  void keep(std::int64_t i, std::int64_t q, std::int64_t position) const {
+    const std::uint32_t u =
+        position == kNoneAbove ? kNarrowNone : static_cast<std::uint32_t>(q - position);
+    std::memcpy(static_cast<char*>(p) + 4 * i, &u, 4);
+  }
+  std::int64_t kept(std::int64_t i, std::int64_t q) const {
+    std::uint32_t u;
+    std::memcpy(&u, static_cast<char*>(p) + 4 * i, 4);
+    return u == kNarrowNone ? kNoneAbove : q - static_cast<std::int64_t>(u);
   }
 };
 struct DoubleDistances {
@@ -158,8 +186,8 @@ void first_pass(const DistancePlan& plan, std::int64_t first, std::int64_t last,
   for (std::int64_t c = first; c < last; ++c) {
     const std::int64_t base = m * c;
     const Pixel* const x = image + base;
-    auto keep = [&](std::int64_t q, double gap) { heights.store(base + q, gap); };
-    auto kept = [&](std::int64_t q) { return heights.load(base + q); };
+    auto keep = [&](std::int64_t q, std::int64_t position) { heights.keep(base + q, q, position); };
+    auto kept = [&](std::int64_t q) { return heights.kept(base + q, q); };
     bool found;
     if (final_pass) {
       found = nearest_feature_line(
@@ -172,19 +200,20 @@ void first_pass(const DistancePlan& plan, std::int64_t first, std::int64_t last,
       found = nearest_feature_line(
           m, [&](std::int64_t q) { return is_feature(x[q]); }, keep, kept,
           [&](std::int64_t q, std::int64_t gap, std::int64_t v) {
-            heights.store(base + q, static_cast<double>(gap));
+            heights.store_gap(base + q, gap);
             index.store(base + q, base + v);
           });
     }
     if (found) continue;
-    // No feature on the line: every gap is kNoFeature already; the index
-    // pattern of an array without features.
+    // No feature on the line: no gap, and the index pattern of an array
+    // without features.
     for (std::int64_t q = 0; q < m; ++q) {
       const std::int64_t v = q == 0 ? 0 : m - 1;
       if (final_pass) {
         distances.store(base + q, kRootOfNoFeature);
         index.store_final(base + q, base + v);
       } else {
+        heights.store(base + q, kNoFeature);
         index.store(base + q, base + v);
       }
     }
@@ -298,8 +327,14 @@ void later_pass(const DistancePlan& plan, DistanceWorkspace& w, int pass, std::i
     runner.run(first, last, [&](double* line, std::int64_t length, double* choice) {
       return nearest_feature_line(
           length, [&](std::int64_t q) { return line[q] == 0.0; },
-          [&](std::int64_t q, double gap) { choice[q] = gap; },
-          [&](std::int64_t q) { return choice[q]; },
+          [&](std::int64_t q, std::int64_t position) {
+            std::memcpy(choice + q, &position, sizeof position);
+          },
+          [&](std::int64_t q) {
+            std::int64_t position;
+            std::memcpy(&position, choice + q, sizeof position);
+            return position;
+          },
           [&](std::int64_t q, std::int64_t gap, std::int64_t v) {
             const auto g = static_cast<double>(gap);
             line[q] = final_pass ? Finisher{euclidean, false, gap_step}(g) : g;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "imaging/exact_fraction.h"
 
@@ -31,9 +32,9 @@ constexpr std::int64_t kNoneAbove = -(std::int64_t{1} << 62);
 constexpr std::int64_t kNoneBelow = std::int64_t{1} << 62;
 
 // Nearest feature along a line of n >= 1 samples, those q with
-// is_feature(q). Between the two scans the gap to the nearest feature at
-// or before q is kept through keep(q, gap) and read back by kept(q) (a
-// gap below n, or kNoFeature). Then emit(q, gap, v) receives, for every q
+// is_feature(q). Between the two scans the position of the nearest feature
+// at or before q is kept through keep(q, position) and read back by
+// kept(q) (kNoneAbove for none). Then emit(q, gap, v) receives, for every q
 // from n - 1 down, |q - v| for the nearest feature position v (the smaller
 // v at a tie). A line without features emits nothing and returns false.
 // Selections by mask rather than by branch: at half density a branch would
@@ -44,14 +45,12 @@ bool nearest_feature_line(std::int64_t n, IsFeature is_feature, Keep keep, Kept 
   for (std::int64_t q = 0; q < n; ++q) {
     const std::int64_t feature = -static_cast<std::int64_t>(is_feature(q));
     above ^= (above ^ q) & feature;
-    keep(q, above == kNoneAbove ? kNoFeature : static_cast<double>(q - above));
+    keep(q, above);
   }
   if (above == kNoneAbove) return false;
   std::int64_t below = kNoneBelow;
   for (std::int64_t q = n - 1; q >= 0; --q) {
-    const double kept_gap = kept(q);
-    const std::int64_t up =
-        kept_gap == kNoFeature ? kNoneAbove : q - static_cast<std::int64_t>(kept_gap);
+    const std::int64_t up = kept(q);
     // multiply, not select: compilers turn a select here back into a branch
     below -= (below - q) * static_cast<std::int64_t>(up == q);
     const std::int64_t up_gap = q - up;
@@ -104,9 +103,10 @@ struct WholeArithmetic {
   std::int64_t first_position(Level num, Den den, std::int64_t n) const {
     return Fraction::first_position(num, den, n);
   }
+  template <bool Root>
   double result(std::int64_t offset, Level h) const {
     const auto f = static_cast<Level>(offset) * offset + h;
-    return final_root ? std::sqrt(static_cast<double>(f)) : static_cast<double>(f);
+    return Root ? std::sqrt(static_cast<double>(f)) : static_cast<double>(f);
   }
 };
 
@@ -144,10 +144,11 @@ struct SpacedArithmetic {
     if (bound < 0) return 0;
     return static_cast<std::int64_t>(std::min(bound, static_cast<long double>(n))) + 1;
   }
+  template <bool Root>
   double result(std::int64_t offset, Level h) const {
     const long double x = step * static_cast<long double>(offset);
     const auto f = static_cast<double>(x * x + h);
-    return final_root ? std::sqrt(f) : f;
+    return Root ? std::sqrt(f) : f;
   }
 };
 
@@ -220,11 +221,18 @@ bool parabola_envelope_line(const Arith& arith, double* line, std::int64_t n,
     start[j] = arith.first_position(num[j], den[j], n);
     first_owner[start[j]] = j;
   }
-  std::int64_t owner = 0;
-  for (std::int64_t q = 0; q < n; ++q) {
-    owner = std::max(owner, first_owner[q]);
-    line[q] = arith.result(q - apex[owner], height[owner]);
-    if (WithChoice) choice[q] = static_cast<double>(apex[owner]);
+  auto sweep = [&](auto root) {
+    std::int64_t owner = 0;
+    for (std::int64_t q = 0; q < n; ++q) {
+      owner = std::max(owner, first_owner[q]);
+      line[q] = arith.template result<decltype(root)::value>(q - apex[owner], height[owner]);
+      if (WithChoice) choice[q] = static_cast<double>(apex[owner]);
+    }
+  };
+  if (arith.final_root) {
+    sweep(std::true_type{});
+  } else {
+    sweep(std::false_type{});
   }
   // back to all zeros for the next line
   for (std::int64_t j = 1; j <= k; ++j) first_owner[start[j]] = 0;
