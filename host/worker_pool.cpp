@@ -15,7 +15,6 @@
 #include <new>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace hullkit::host {
 
@@ -125,10 +124,15 @@ class Pool {
   std::atomic<bool> caller_sleeps{false};
   std::atomic<bool> quit{false};
   std::atomic<bool> busy{false};
-  std::atomic<int> started{0};           // threads.size(), for pool_workers()
+  std::atomic<int> started{0};           // workers running, for pool_workers()
   std::atomic<int> caller_cpu{-1};       // where the last job's caller ran
   PoolJob* job = nullptr;                // written by the owner before open
-  std::vector<std::thread> threads;      // changed by the owner only
+  // Worker threads: slots [0, reserved) are taken by the threads starting
+  // them, [0, filled) hold their thread (or none, where it could not be
+  // started). Up to `wanted`, the most helpers any job asked for.
+  static constexpr int kMostWorkers = 1023;
+  std::thread slots[kMostWorkers];
+  std::atomic<int> reserved{0}, filled{0}, wanted{0};
 
   bool try_own() { return !busy.exchange(true, std::memory_order_acquire); }
   void release() { busy.store(false, std::memory_order_release); }
@@ -178,25 +182,49 @@ class Pool {
     epoch.fetch_add(1, std::memory_order_seq_cst);
     futex_wake(epoch, INT_MAX);
     if (!owned) return;
-    for (std::thread& thread : threads) thread.join();
-    threads.clear();
+    // Threads still starting others finish that first (none starts
+    // another once it sees quit).
+    while (filled.load(std::memory_order_acquire) != reserved.load(std::memory_order_acquire)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    for (int k = 0; k < filled.load(std::memory_order_acquire); ++k) {
+      if (slots[k].joinable()) slots[k].join();
+    }
     started.store(0, std::memory_order_relaxed);
   }
 
  private:
-  // Starts workers up to `helpers`, each seeing the job of epoch `before`
-  // + 1 as new. A thread that cannot be started is done without.
+  // Raises the workers wanted to `helpers` and starts the missing ones in
+  // a tree: this thread starts two, and each new worker starts up to two
+  // more before it serves, so that T workers run after about log2 T
+  // thread starts rather than T in a row. Every worker sees the job of
+  // epoch `before` + 1 as new. A thread that cannot be started is done
+  // without.
   void grow(int helpers, std::uint32_t before) {
-    while (static_cast<int>(threads.size()) < helpers) {
+    int now = wanted.load(std::memory_order_relaxed);
+    const int target = helpers < kMostWorkers ? helpers : kMostWorkers;
+    while (now < target && !wanted.compare_exchange_weak(now, target, std::memory_order_relaxed)) {
+    }
+    start_workers(2, before);
+  }
+
+  void start_workers(int count, std::uint32_t before) {
+    for (int k = 0; k < count; ++k) {
+      if (quit.load(std::memory_order_seq_cst)) return;
+      int slot = reserved.load(std::memory_order_relaxed);
+      do {
+        if (slot >= wanted.load(std::memory_order_relaxed)) return;
+      } while (!reserved.compare_exchange_weak(slot, slot + 1, std::memory_order_acq_rel));
       try {
-        const int home = static_cast<int>(threads.size());
-        threads.emplace_back([this, before, home] { serve(before, home); });
+        slots[slot] = std::thread([this, before, slot] {
+          start_workers(2, before);
+          serve(before, slot);
+        });
+        started.fetch_add(1, std::memory_order_relaxed);
       } catch (const std::system_error&) {
-        return;
       } catch (const std::bad_alloc&) {
-        return;
       }
-      started.store(static_cast<int>(threads.size()), std::memory_order_relaxed);
+      filled.fetch_add(1, std::memory_order_acq_rel);
     }
   }
 

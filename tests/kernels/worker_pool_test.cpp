@@ -81,6 +81,13 @@ std::string allowed_cpus(long id) {
   return "";
 }
 
+// pool_workers() once it reaches `count` (workers start each other, after
+// the call that wanted them may have returned), or after 2 s.
+int workers_reaching(int count) {
+  for (int k = 0; k < 2000 && pool_workers() < count; ++k) std::this_thread::sleep_for(1ms);
+  return pool_workers();
+}
+
 // The distinct threads (kernel ids) that ran chunks of one call.
 std::set<long> threads_of_call(int threads, int64_t chunks, std::chrono::microseconds per_chunk) {
   std::mutex mutex;
@@ -120,14 +127,14 @@ TEST(WorkerPool, TheSameThreadsServeEveryCall) {
     const std::set<long> ids = threads_of_call(4, 8, 2000us);
     all.insert(ids.begin(), ids.end());
   }
-  EXPECT_GE(pool_workers(), 3);
+  EXPECT_GE(workers_reaching(3), 3);
   EXPECT_LE(all.size(), static_cast<std::size_t>(pool_workers() + 1));
   EXPECT_GE(all.size(), 2u) << "no worker ever ran a chunk";
 }
 
 TEST(WorkerPool, IdleWorkersSleepAndWakeForTheNextCall) {
   threads_of_call(6, 6, 1000us);
-  ASSERT_GE(pool_workers(), 5);
+  ASSERT_GE(workers_reaching(5), 5);
   ASSERT_GE(task_ids().size(), 6u);
   // Past their spin the workers sleep: over 300 ms they use no CPU
   // (a tick is 10 ms; spinning workers would take some 150).
@@ -229,7 +236,7 @@ TEST(WorkerPool, AForkedChildStartsItsOwnWorkers) {
     const int status = in_child([] {
       if (pool_workers() != 0 || task_ids().size() != 1) return 1;
       if (threads_of_call(4, 8, 2000us).size() < 2) return 2;
-      return pool_workers() >= 3 ? 0 : 3;
+      return workers_reaching(3) >= 3 ? 0 : 3;
     });
     EXPECT_EQ(status, 0) << "pause " << pause.count() << " ms";
     EXPECT_GE(threads_of_call(4, 8, 2000us).size(), 2u);

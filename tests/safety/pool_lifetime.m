@@ -12,6 +12,7 @@ function pool_lifetime (module_dir)
   modules = {"capsulegap", "slabgap", "envelopescan", "modelsnap"};
   baseline = numel (task_ids ());
   want = call_all (module_dir);
+  pause (0.05);  # workers start each other: some may start after the call
   after = numel (task_ids ());
   if (after <= baseline || after > baseline + 3 * numel (modules))
     error ("pool_lifetime:threads", "%d threads before the calls, %d after", baseline, after);
