@@ -47,17 +47,27 @@ test-asan:  ## the tests again under AddressSanitizer and UBSan, in build-asan/
 # The Python package, built with warnings as errors and installed with pip
 # into a fresh virtual environment under $(BUILD) that sees Debian's
 # packages (every dependency comes from apt; a system-wide pip install would
-# need --break-system-packages); meson's build folder is kept between runs.
-# test-python then runs its tests on the installed package, from outside
-# the source tree.
+# need --break-system-packages); meson's build folder is kept between runs
+# while its inputs stay the same: meson sees no new kernel file (the list
+# comes from python/kernel_sources.py) and meson-python reads the install
+# list before meson regenerates it, so a changed list or build file starts
+# the folder afresh (with meson-python's native file, without which it
+# would ask meson to reconfigure a folder that holds no build yet). test-python then runs its tests on the installed
+# package, from outside the source tree.
 PYTHON_VENV ?= $(BUILD)/python-venv
+PYTHON_BUILD = $(abspath $(BUILD))/python-build
 .PHONY: python-install
 python-install:  ## the Python package, pip-installed into build/python-venv/
 	@tools/ensure_packages.sh python
+	@inputs="$$(/usr/bin/python3 python/kernel_sources.py; cat meson.build python/meson.build cmake/compile_flags.mk)"; \
+	  if [ "$$inputs" != "$$(cat $(PYTHON_BUILD).inputs 2>/dev/null)" ]; then \
+	    rm -rf $(PYTHON_BUILD) .mesonpy-native-file.ini; mkdir -p $(dir $(PYTHON_BUILD)); \
+	    printf '%s' "$$inputs" > $(PYTHON_BUILD).inputs; \
+	  fi
 	rm -rf $(PYTHON_VENV)
 	/usr/bin/python3 -m venv --system-site-packages $(PYTHON_VENV)
 	$(PYTHON_VENV)/bin/python -m pip install --quiet --no-build-isolation --no-index \
-	  --config-settings=builddir=$(abspath $(BUILD))/python-build --config-settings=setup-args=--werror .
+	  --config-settings=builddir=$(PYTHON_BUILD) --config-settings=setup-args=--werror .
 
 # The sdist and the wheel, each installed into a venv of its own.
 .PHONY: test-python-dist
@@ -66,7 +76,7 @@ test-python-dist:
 	tests/package/python_dist.sh $(abspath $(BUILD))/python-dist
 
 test-python: python-install  ## the Python tests on the installed package
-	cd $(PYTHON_VENV) && HULLKIT_SOURCE_TREE=$(CURDIR) HULLKIT_PYTHON_BUILD_DIR=$(abspath $(BUILD))/python-build \
+	cd $(PYTHON_VENV) && HULLKIT_SOURCE_TREE=$(CURDIR) HULLKIT_PYTHON_BUILD_DIR=$(PYTHON_BUILD) \
 	  bin/python -m pytest -q -p no:cacheprovider $(CURDIR)/python/tests
 
 # libFuzzer harnesses of the kernels (clang), HULLKIT_FUZZ_SECONDS each.

@@ -1,5 +1,6 @@
 #include "geometry/model_jacobian.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hullkit {
@@ -79,6 +80,50 @@ void write_chained_jacobian_rows(const double* k, const double* w, const double*
       out[j + n_rows * l] = sum;
     }
   }
+}
+
+JacobianBlocks::JacobianBlocks(const double* k, const double* w, const double* n,
+                               std::size_t point_count, std::size_t sphere_count)
+    : k_(k), w_(w), n_(n), points_(point_count), spheres_(sphere_count), columns_(4 * sphere_count) {
+  constexpr std::size_t kBlock = 4096;
+  const std::size_t most_blocks = std::max<std::size_t>(
+      1, std::max<std::size_t>(12 * points_, 1 << 16) / std::max<std::size_t>(columns_, 1));
+  blocks_ = std::max<std::size_t>(1, std::min((points_ + kBlock - 1) / kBlock, most_blocks));
+  block_size_ = (points_ + blocks_ - 1) / blocks_;
+  next_.assign(blocks_ * columns_, 0);
+}
+
+void JacobianBlocks::rows_of(std::size_t block, std::size_t& begin, std::size_t& end) const {
+  begin = std::min(points_, block * block_size_);
+  end = std::min(points_, begin + block_size_);
+}
+
+void JacobianBlocks::count_block(std::size_t block) {
+  std::size_t begin, end;
+  rows_of(block, begin, end);
+  count_jacobian_entries(k_, w_, n_, spheres_, begin, end, next_.data() + block * columns_);
+}
+
+std::size_t JacobianBlocks::column_starts(std::int64_t* starts) {
+  // each block's first position in each column after the columns before
+  std::size_t total = 0;
+  for (std::size_t c = 0; c < columns_; ++c) {
+    starts[c] = static_cast<std::int64_t>(total);
+    for (std::size_t b = 0; b < blocks_; ++b) {
+      const std::size_t count = next_[b * columns_ + c];
+      next_[b * columns_ + c] = total;
+      total += count;
+    }
+  }
+  starts[columns_] = static_cast<std::int64_t>(total);
+  return total;
+}
+
+void JacobianBlocks::write_block(std::size_t block, double* values, std::int64_t* row_numbers) {
+  std::size_t begin, end;
+  rows_of(block, begin, end);
+  write_jacobian_entries(k_, w_, n_, spheres_, begin, end, next_.data() + block * columns_, values,
+                         row_numbers);
 }
 
 }  // namespace hullkit

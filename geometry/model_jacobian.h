@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace hullkit {
 
@@ -58,5 +59,30 @@ void write_chained_jacobian_rows(const double* k, const double* w, const double*
                                  std::size_t sphere_count, const double* G, std::size_t m,
                                  std::size_t begin, std::size_t end, std::size_t n_rows,
                                  double* out);
+
+// The sparse Jacobian of n points in compressed columns, its rows cut into
+// blocks whose entries are counted, then written, each block on its own (so
+// threads may take blocks in any order): every block counted, then
+// column_starts, then every block written. The blocks depend on n and the
+// number of columns alone, and the arrays do not depend on them. The counts
+// take at most about as much memory as the entries themselves.
+class JacobianBlocks {
+ public:
+  JacobianBlocks(const double* k, const double* w, const double* n, std::size_t point_count,
+                 std::size_t sphere_count);
+
+  std::size_t blocks() const { return blocks_; }
+  void count_block(std::size_t block);
+  // Writes the 4S + 1 column starts; returns the number of entries.
+  std::size_t column_starts(std::int64_t* starts);
+  void write_block(std::size_t block, double* values, std::int64_t* row_numbers);
+
+ private:
+  void rows_of(std::size_t block, std::size_t& begin, std::size_t& end) const;
+
+  const double *k_, *w_, *n_;
+  std::size_t points_, spheres_, columns_, blocks_, block_size_;
+  std::vector<std::size_t> next_;  // per block and column: its count, then its first position
+};
 
 }  // namespace hullkit

@@ -84,52 +84,18 @@ void modeljacobian_body(host::GatewayCall& call) {
     return;
   }
 
-  // Blocks of points, each counting its entries per column, then writing
-  // them where the counts of the columns before and of the blocks before
-  // leave off; the arrays do not depend on the blocks. The counts take at
-  // most about as much memory as the entries themselves.
-  constexpr std::size_t kBlock = 4096;
-  const std::size_t most_blocks =
-      std::max<std::size_t>(1, std::max<std::size_t>(12 * point_count, 1 << 16) /
-                                   std::max<std::size_t>(columns, 1));
-  const std::size_t blocks =
-      std::max<std::size_t>(1, std::min((point_count + kBlock - 1) / kBlock, most_blocks));
-  const std::size_t block_size = (point_count + blocks - 1) / blocks;
-  std::vector<std::size_t> next(blocks * columns, 0);
-  auto block_range = [&](std::size_t b, std::size_t& begin, std::size_t& end) {
-    begin = std::min(point_count, b * block_size);
-    end = std::min(point_count, begin + block_size);
-  };
-  host::parallel_over(call, blocks, 1, [&](int, std::size_t first, std::size_t last) {
-    for (std::size_t b = first; b < last; ++b) {
-      std::size_t begin, end;
-      block_range(b, begin, end);
-      count_jacobian_entries(features, weights, normals, sphere_count, begin, end,
-                             next.data() + b * columns);
-    }
+  // Blocks of points, counted, then written (JacobianBlocks).
+  JacobianBlocks blocks(features, weights, normals, point_count, sphere_count);
+  host::parallel_over(call, blocks.blocks(), 1, [&](int, std::size_t first, std::size_t last) {
+    for (std::size_t b = first; b < last; ++b) blocks.count_block(b);
   });
-  // Column starts, and each block's first position in each column.
   std::vector<std::int64_t> starts(columns + 1);
-  std::size_t total = 0;
-  for (std::size_t c = 0; c < columns; ++c) {
-    starts[c] = static_cast<std::int64_t>(total);
-    for (std::size_t b = 0; b < blocks; ++b) {
-      const std::size_t count = next[b * columns + c];
-      next[b * columns + c] = total;
-      total += count;
-    }
-  }
-  starts[columns] = static_cast<std::int64_t>(total);
+  const std::size_t total = blocks.column_starts(starts.data());
 
   const host::SparseOutput J = call.make_sparse_output(1, point_count, columns, total);
   std::copy(starts.begin(), starts.end(), J.column_starts);
-  host::parallel_over(call, blocks, 1, [&](int, std::size_t first, std::size_t last) {
-    for (std::size_t b = first; b < last; ++b) {
-      std::size_t begin, end;
-      block_range(b, begin, end);
-      write_jacobian_entries(features, weights, normals, sphere_count, begin, end,
-                             next.data() + b * columns, J.values, J.rows);
-    }
+  host::parallel_over(call, blocks.blocks(), 1, [&](int, std::size_t first, std::size_t last) {
+    for (std::size_t b = first; b < last; ++b) blocks.write_block(b, J.values, J.rows);
   });
 }
 

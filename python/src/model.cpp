@@ -230,51 +230,20 @@ class PreparedModel {
       }
     });
 
-    // Blocks of points, each counting its entries per column, then writing
-    // them where the counts of the columns before and of the blocks before
-    // leave off (as the Octave module does); the arrays do not depend on
-    // the blocks.
-    constexpr std::size_t kBlock = 4096;
-    const std::size_t most_blocks =
-        std::max<std::size_t>(1, std::max<std::size_t>(12 * n, 1 << 16) / std::max<std::size_t>(columns, 1));
-    const std::size_t blocks = std::max<std::size_t>(1, std::min((n + kBlock - 1) / kBlock, most_blocks));
-    const std::size_t block_size = (n + blocks - 1) / blocks;
-    std::vector<std::size_t> next(blocks * columns, 0);
-    auto block_range = [&](std::size_t b, std::size_t& begin, std::size_t& end) {
-      begin = std::min(n, b * block_size);
-      end = std::min(n, begin + block_size);
-    };
-    const int block_threads = threads_for_loop(requested, blocks, 1);
-    run_loop(block_threads, blocks, 1, [&](int, std::size_t first, std::size_t last) {
-      for (std::size_t b = first; b < last; ++b) {
-        std::size_t begin, end;
-        block_range(b, begin, end);
-        count_jacobian_entries(k.data(), w.data(), normal.data(), spheres, begin, end, next.data() + b * columns);
-      }
+    // Blocks of points, counted, then written (JacobianBlocks).
+    JacobianBlocks blocks(k.data(), w.data(), normal.data(), n, spheres);
+    const int block_threads = threads_for_loop(requested, blocks.blocks(), 1);
+    run_loop(block_threads, blocks.blocks(), 1, [&](int, std::size_t first, std::size_t last) {
+      for (std::size_t b = first; b < last; ++b) blocks.count_block(b);
     });
     py::array_t<std::int64_t> starts({static_cast<py::ssize_t>(columns + 1)});
-    std::int64_t* start = starts.mutable_data();
-    std::size_t total = 0;
-    for (std::size_t c = 0; c < columns; ++c) {
-      start[c] = static_cast<std::int64_t>(total);
-      for (std::size_t b = 0; b < blocks; ++b) {
-        const std::size_t count = next[b * columns + c];
-        next[b * columns + c] = total;
-        total += count;
-      }
-    }
-    start[columns] = static_cast<std::int64_t>(total);
+    const std::size_t total = blocks.column_starts(starts.mutable_data());
     py::array_t<double> values({static_cast<py::ssize_t>(total)});
     py::array_t<std::int64_t> row_numbers({static_cast<py::ssize_t>(total)});
     double* value_out = values.mutable_data();
     std::int64_t* row_out = row_numbers.mutable_data();
-    run_loop(block_threads, blocks, 1, [&](int, std::size_t first, std::size_t last) {
-      for (std::size_t b = first; b < last; ++b) {
-        std::size_t begin, end;
-        block_range(b, begin, end);
-        write_jacobian_entries(k.data(), w.data(), normal.data(), spheres, begin, end, next.data() + b * columns,
-                               value_out, row_out);
-      }
+    run_loop(block_threads, blocks.blocks(), 1, [&](int, std::size_t first, std::size_t last) {
+      for (std::size_t b = first; b < last; ++b) blocks.write_block(b, value_out, row_out);
     });
     return py::make_tuple(values, row_numbers, starts, n, columns);
   }
