@@ -141,8 +141,8 @@ def model_snap(model: SphereModel, points: Any, *, threads: Optional[int] = None
                                 f"not of shape {points.shape}", "model_snap:wrongShape")
     points = points.rechunk({1: -1})
     # Field names, dtypes and shapes of the outputs; refuses what
-    # model.snap refuses (a dtype) before any graph is built.
-    probe = model.snap(np.zeros((0, 3), dtype=points.dtype), threads=1)
+    # model.snap refuses (a dtype, a thread count) before any graph is built.
+    probe = model.snap(np.zeros((0, 3), dtype=points.dtype), threads=threads)
 
     # A model has no content hash: each graph gets keys of its own.
     token = _token(points, threads, uuid.uuid4().hex)
@@ -201,9 +201,10 @@ def distance_transform(stack: Any, *, indices: bool = False,
                                 "distance_transform:wrongShape")
     frame_shape = stack.shape[1:]
     # Dtypes and shapes of the outputs; refuses what the in-process
-    # function refuses (a dtype, a dimension) before any graph is built.
+    # function refuses (a dtype, a dimension, a thread count) before any
+    # graph is built.
     probe = _frame_transform(np.zeros((1,) * len(frame_shape), dtype=stack.dtype),
-                             indices=bool(indices), threads=1)
+                             indices=bool(indices), threads=threads)
     stack = stack.rechunk({axis: -1 for axis in range(1, stack.ndim)})
     token = _token(stack, bool(indices), threads)
     tail = (0,) * len(frame_shape)

@@ -125,6 +125,15 @@ def test_local_schedulers_and_numpy_inputs():
     (lambda model: hdask.model_snap(model, da.zeros((4,))), "model_snap:wrongShape", ValueError),
     (lambda model: hdask.distance_transform(da.zeros((5,))), "distance_transform:wrongShape",
      ValueError),
+    # what the in-process functions refuse, refused as they refuse it
+    (lambda model: hdask.model_snap(model, da.zeros((4, 3), dtype=complex)),
+     "SphereModel.snap:wrongType", TypeError),
+    (lambda model: hdask.model_snap(model, da.zeros((4, 3)), threads=0),
+     "SphereModel.snap:wrongThreads", ValueError),
+    (lambda model: hdask.distance_transform(da.zeros((2, 3, 3)), threads="2"),
+     "distance_transform:wrongThreads", TypeError),
+    (lambda model: hdask.distance_transform(da.zeros((2, 3, 3), dtype=complex)),
+     "distance_transform:wrongType", TypeError),
 ])
 def test_refused_before_any_graph_is_built(call, identifier, kind):
     with pytest.raises(hullkit.HullkitError) as error:
