@@ -122,7 +122,8 @@ demo:  ## the examples in octave-cli, and their pictures in build/demo/
 bench:  ## the benchmarks, as ratios against their peers run beside them
 	@tools/ensure_packages.sh bench
 	$(MAKE) --no-print-directory build
-	bench/run_benchmarks.sh $(BUILD)
+	$(MAKE) --no-print-directory python-install
+	PYTHON_VENV=$(abspath $(PYTHON_VENV)) bench/run_benchmarks.sh $(BUILD)
 
 clean:  ## removes build/
 	rm -rf $(BUILD)
