@@ -3,46 +3,71 @@
 namespace hullkit {
 namespace {
 
-constexpr int kCellBits = 3;  // per axis
-constexpr int kCells = 1 << (3 * kCellBits);
-
-// The cell of x along an axis from lo with `per_cell` cells per unit:
-// 0 … 15, NaN in 0.
-unsigned cell_along(double x, double lo, double per_cell) {
-  const double t = (x - lo) * per_cell;
-  const double clamped_low = t > 0 ? t : 0.0;  // NaN too
-  const double clamped = clamped_low < (1 << kCellBits) - 1 ? clamped_low : (1 << kCellBits) - 1;
-  return static_cast<unsigned>(clamped);
+// The bits of c (up to 5 of them) three places apart.
+unsigned spread(unsigned c) {
+  c = (c | (c << 8)) & 0x00f00fu;
+  c = (c | (c << 4)) & 0x0c30c3u;
+  c = (c | (c << 2)) & 0x249249u;
+  return c;
 }
 
-// The bits of c (4 of them) two places apart.
-unsigned spread(unsigned c) {
-  c = (c | (c << 4)) & 0x0c3u;
-  c = (c | (c << 2)) & 0x249u;
-  return c;
+// The Z-order number of the cell of p in a grid of 2^bits cells a side
+// over the box: points outside it in its border cells, a NaN coordinate
+// in cell 0 along its axis.
+struct Grid {
+  Vec3 lo;
+  double per_unit[3];
+  double last;
+
+  Grid(const Box& box, int bits) : lo(box.lo), last((1 << bits) - 1) {
+    const double cells = 1 << bits;
+    const double w[3] = {box.hi.x - box.lo.x, box.hi.y - box.lo.y, box.hi.z - box.lo.z};
+    // an empty or infinite extent puts every point in one layer of cells
+    for (int a = 0; a < 3; ++a) per_unit[a] = w[a] > 0 && w[a] < 1e300 ? cells / w[a] : 0.0;
+  }
+
+  unsigned along(double x, double from, double per) const {
+    const double t = (x - from) * per;
+    const double clamped_low = t > 0 ? t : 0.0;  // NaN too
+    return static_cast<unsigned>(clamped_low < last ? clamped_low : last);
+  }
+
+  unsigned code(const double* p) const {
+    return spread(along(p[0], lo.x, per_unit[0])) | spread(along(p[1], lo.y, per_unit[1])) << 1 |
+           spread(along(p[2], lo.z, per_unit[2])) << 2;
+  }
+};
+
+// The counting sort by cell: order[start[c] …] receives the points of cell
+// c in their given order.
+template <class Index>
+void sort_by_cell(const std::uint32_t* cell, std::size_t n, std::uint32_t* start, int cells,
+                  Index* order) {
+  for (std::size_t i = 0; i < n; ++i) ++start[cell[i] + 1];
+  for (int c = 0; c < cells; ++c) start[c + 1] += start[c];
+  for (std::size_t i = 0; i < n; ++i) order[start[cell[i]]++] = static_cast<Index>(i);
 }
 
 }  // namespace
 
 void cell_order(const double* points, std::size_t n, const Box& box, std::uint16_t* order) {
-  const double cells = 1 << kCellBits;
-  const double wx = box.hi.x - box.lo.x, wy = box.hi.y - box.lo.y, wz = box.hi.z - box.lo.z;
-  // an empty or infinite extent puts every point in one column of cells
-  const double px = wx > 0 && wx < 1e300 ? cells / wx : 0.0;
-  const double py = wy > 0 && wy < 1e300 ? cells / wy : 0.0;
-  const double pz = wz > 0 && wz < 1e300 ? cells / wz : 0.0;
-  std::uint16_t cell[kCellOrderSpan];
-  std::uint16_t start[kCells + 1] = {};
-  for (std::size_t i = 0; i < n; ++i) {
-    const double* p = points + 3 * i;
-    const unsigned code = spread(cell_along(p[0], box.lo.x, px)) |
-                          spread(cell_along(p[1], box.lo.y, py)) << 1 |
-                          spread(cell_along(p[2], box.lo.z, pz)) << 2;
-    cell[i] = static_cast<std::uint16_t>(code);
-    ++start[code + 1];
-  }
-  for (int c = 0; c < kCells; ++c) start[c + 1] = static_cast<std::uint16_t>(start[c + 1] + start[c]);
-  for (std::size_t i = 0; i < n; ++i) order[start[cell[i]]++] = static_cast<std::uint16_t>(i);
+  constexpr int kBits = 3;  // per axis
+  constexpr int kCells = 1 << (3 * kBits);
+  const Grid grid(box, kBits);
+  std::uint32_t cell[kCellOrderSpan];
+  std::uint32_t start[kCells + 1] = {};
+  for (std::size_t i = 0; i < n; ++i) cell[i] = grid.code(points + 3 * i);
+  sort_by_cell(cell, n, start, kCells, order);
+}
+
+std::vector<std::uint32_t> grid_order(const double* points, std::size_t n, const Box& box) {
+  constexpr int kBits = 5;  // per axis
+  constexpr int kCells = 1 << (3 * kBits);
+  const Grid grid(box, kBits);
+  std::vector<std::uint32_t> cell(n), start(kCells + 1), order(n);
+  for (std::size_t i = 0; i < n; ++i) cell[i] = grid.code(points + 3 * i);
+  sort_by_cell(cell.data(), n, start.data(), kCells, order.data());
+  return order;
 }
 
 }  // namespace hullkit

@@ -163,41 +163,104 @@ void write_answers(const NearestPart& nearest, const PartProjection& projection,
 
 }  // namespace
 
+namespace {
+
+// Answers the `count` points of a span (contiguous, 3 × count) in the order
+// local[0 … count), point j writing its answers at index[j].
+void answer_span(const SphereModel& model, const ModelHierarchy& tree, const double* span_points,
+                 std::size_t count, const std::uint16_t* local, const std::size_t* index,
+                 PacketGuesses& guesses, const ModelQueryOutputs& outputs) {
+  double packet[3 * kPacketSize];
+  NearestPart nearest[kPacketSize];
+  PartProjection projection[kPacketSize];
+  for (std::size_t start = 0, n = 0; start < count; start += n) {
+    // up to kPacketSize points in order, while their box stays within the
+    // neighbourhood (points far apart share little of their search)
+    Box box;
+    bool empty = true;
+    for (n = 0; n < kPacketSize && start + n < count; ++n) {
+      const double* p = span_points + 3 * local[start + n];
+      if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) {
+        const Vec3 q{p[0], p[1], p[2]};
+        const Box grown = empty ? Box{q, q} : merged(box, {q, q});
+        if (!empty && point_distance(grown.lo, grown.hi) > tree.neighbourhood) break;
+        box = grown;
+        empty = false;
+      }
+      packet[3 * n] = p[0], packet[3 * n + 1] = p[1], packet[3 * n + 2] = p[2];
+    }
+    nearest_parts(model, tree, packet, static_cast<int>(n), guesses, nearest);
+    if (projects(outputs)) project_packet(model, packet, static_cast<int>(n), nearest, projection);
+    for (std::size_t j = 0; j < n; ++j) {
+      write_answers(nearest[j], projection[j], index[local[start + j]], outputs);
+    }
+  }
+}
+
+}  // namespace
+
 void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
                  std::size_t begin, std::size_t end, const ModelQueryOutputs& outputs) {
   PacketGuesses guesses;
   static_assert(kQuerySpan <= kCellOrderSpan, "cell_order orders a span at once");
-  std::uint16_t order[kQuerySpan];
-  double packet[3 * kPacketSize];
-  NearestPart nearest[kPacketSize];
-  PartProjection projection[kPacketSize];
+  std::uint16_t local[kQuerySpan];
+  std::size_t index[kQuerySpan];
   for (std::size_t span = begin; span < end; span += kQuerySpan) {
     const std::size_t count = std::min(kQuerySpan, end - span);
-    const double* span_points = points + 3 * span;
     // neighbours in one packet, in whatever order the points come
-    cell_order(span_points, count, tree.nodes[0].bounds, order);
-    for (std::size_t start = 0, n = 0; start < count; start += n) {
-      // up to kPacketSize points in order, while their box stays within the
-      // neighbourhood (points far apart share little of their search)
-      Box box;
-      bool empty = true;
-      for (n = 0; n < kPacketSize && start + n < count; ++n) {
-        const double* p = span_points + 3 * order[start + n];
-        if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) {
-          const Vec3 q{p[0], p[1], p[2]};
-          const Box grown = empty ? Box{q, q} : merged(box, {q, q});
-          if (!empty && point_distance(grown.lo, grown.hi) > tree.neighbourhood) break;
-          box = grown;
-          empty = false;
-        }
-        packet[3 * n] = p[0], packet[3 * n + 1] = p[1], packet[3 * n + 2] = p[2];
-      }
-      nearest_parts(model, tree, packet, static_cast<int>(n), guesses, nearest);
-      if (projects(outputs)) project_packet(model, packet, static_cast<int>(n), nearest, projection);
-      for (std::size_t j = 0; j < n; ++j) {
-        write_answers(nearest[j], projection[j], span + order[start + j], outputs);
-      }
+    cell_order(points + 3 * span, count, tree.nodes[0].bounds, local);
+    for (std::size_t j = 0; j < count; ++j) index[j] = span + j;
+    answer_span(model, tree, points + 3 * span, count, local, index, guesses, outputs);
+  }
+}
+
+namespace {
+
+// Whether neighbouring points mostly follow each other already: the median
+// distance between consecutive points, sampled at up to 255 places spread
+// over the points, at most an eighth of the neighbourhood (a depth frame in
+// scan order: about 1/24 for the hand's at 100 x 100 pixels).
+bool in_neighbour_order(const ModelHierarchy& tree, const double* points, std::size_t n) {
+  constexpr std::size_t kSamples = 255;
+  if (n < 2) return true;
+  const std::size_t samples = std::min(kSamples, n - 1);
+  double gaps[kSamples];
+  for (std::size_t k = 0; k < samples; ++k) {
+    const std::size_t i = k * (n - 1) / samples;
+    const double* p = points + 3 * i;
+    const double gap = point_distance({p[0], p[1], p[2]}, {p[3], p[4], p[5]});
+    gaps[k] = gap == gap ? gap : std::numeric_limits<double>::infinity();  // NaN: far
+  }
+  std::nth_element(gaps, gaps + samples / 2, gaps + samples);
+  return gaps[samples / 2] <= tree.neighbourhood / 8;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> query_order(const ModelHierarchy& tree, const double* points,
+                                       std::size_t n) {
+  if (n > kLargestQueryOrder || in_neighbour_order(tree, points, n)) {
+    return {};
+  }
+  return grid_order(points, n, tree.nodes[0].bounds);
+}
+
+void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
+                 const std::uint32_t* order, std::size_t begin, std::size_t end,
+                 const ModelQueryOutputs& outputs) {
+  PacketGuesses guesses;
+  std::uint16_t local[kQuerySpan];
+  std::size_t index[kQuerySpan];
+  double span_points[3 * kQuerySpan];
+  for (std::size_t j = 0; j < kQuerySpan; ++j) local[j] = static_cast<std::uint16_t>(j);
+  for (std::size_t span = begin; span < end; span += kQuerySpan) {
+    const std::size_t count = std::min(kQuerySpan, end - span);
+    // already in order: gathered as they come
+    for (std::size_t j = 0; j < count; ++j) {
+      index[j] = order[span + j];
+      std::copy_n(points + 3 * index[j], 3, span_points + 3 * j);
     }
+    answer_span(model, tree, span_points, count, local, index, guesses, outputs);
   }
 }
 

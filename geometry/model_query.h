@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "geometry/model_hierarchy.h"
 #include "geometry/sphere_model.h"
@@ -63,5 +64,26 @@ constexpr std::size_t kQuerySpan = 1024;
 // nothing.
 void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
                  std::size_t begin, std::size_t end, const ModelQueryOutputs& outputs);
+
+// The most points query_order puts in order: ordering takes some 10 to 100
+// ns a point on one thread (a loaded machine, cache misses), and is not
+// interrupted; larger calls keep the order of each span.
+constexpr std::size_t kLargestQueryOrder = std::size_t{1} << 20;
+
+// An order of the n points in which neighbours follow each other, whatever
+// order they come in: by the cells of a grid over the model. Empty when the
+// points already come so (consecutive points mostly close, as in a depth
+// frame's scan order) or are more than kLargestQueryOrder. Allocates it, and
+// a cell number per point.
+std::vector<std::uint32_t> query_order(const ModelHierarchy& tree, const double* points,
+                                       std::size_t n);
+
+// The same answers for the points order[begin] … order[end − 1] of all the
+// call's points, in that order: with the order query_order gives, a cloud
+// in any order is answered about as fast as one in scan order. Point
+// order[i] writes its answers at its own place in the outputs.
+void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
+                 const std::uint32_t* order, std::size_t begin, std::size_t end,
+                 const ModelQueryOutputs& outputs);
 
 }  // namespace hullkit

@@ -171,8 +171,15 @@ void modelsnap_body(host::GatewayCall& call) {
   // us of work (about 0.15 to 0.8 us a point from 30 to 3000 parts); the
   // answers do not depend on the split.
   constexpr std::size_t kChunk = kQuerySpan;
+  // points not in an order where neighbours follow each other are answered
+  // in one that is (the answers go to their own places)
+  const std::vector<std::uint32_t> order = query_order(tree, points, point_count);
   host::parallel_over(call, point_count, kChunk, [&](int, std::size_t begin, std::size_t end) {
-    query_model(model, tree, points, begin, end, answers);
+    if (order.empty()) {
+      query_model(model, tree, points, begin, end, answers);
+    } else {
+      query_model(model, tree, points, order.data(), begin, end, answers);
+    }
   });
 }
 

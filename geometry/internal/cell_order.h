@@ -1,9 +1,10 @@
 #pragma once
 // An order of points in which neighbours follow each other: by the cells of
-// a 16 × 16 × 16 grid over a box, the cells taken along a Z-order curve.
+// a grid over a box, the cells taken along a Z-order curve.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "geometry/model_hierarchy.h"
 
@@ -18,5 +19,9 @@ constexpr std::size_t kCellOrderSpan = 1024;
 // coordinate in cell 0, each cell's points in their given order. A counting
 // sort: no comparison, nothing allocated.
 void cell_order(const double* points, std::size_t n, const Box& box, std::uint16_t* order);
+
+// The same for any number of points (below 2^32), by the cells of a
+// 32 × 32 × 32 grid; allocates the order and a cell number per point.
+std::vector<std::uint32_t> grid_order(const double* points, std::size_t n, const Box& box);
 
 }  // namespace hullkit

@@ -68,18 +68,33 @@ std::vector<std::vector<double>> per_part(const Model& m, const std::vector<doub
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// query_model's distances and 0-based parts for the points in the given
-// order, and for the same points reversed (other packets, other parts
-// tried first), returned in the given order.
+// query_model's distances and 1-based parts for the points in the given
+// order, for the same points reversed (other packets, other parts tried
+// first), and answered in query_order's order when it gives one (else in
+// reverse order through an order), returned in the given order.
 struct QueryAnswers {
-  std::vector<double> distances, parts, reversed_distances, reversed_parts;
+  std::vector<double> distances, parts, reversed_distances, reversed_parts, ordered_distances,
+      ordered_parts;
 };
 
 QueryAnswers query_both_ways(const SphereModel& model, const ModelHierarchy& tree,
                              const std::vector<double>& points) {
   const std::size_t n = points.size() / 3;
   QueryAnswers a{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n),
-                 std::vector<double>(n)};
+                 std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
+  std::vector<std::uint32_t> order = query_order(tree, points.data(), n);
+  if (order.empty()) {
+    for (std::size_t i = 0; i < n; ++i) order.push_back(static_cast<std::uint32_t>(n - 1 - i));
+  }
+  std::vector<std::uint32_t> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(i, sorted[i]) << "not a permutation";
+  // in two ranges, as threads take them
+  for (std::size_t begin : {std::size_t{0}, n / 3}) {
+    query_model(model, tree, points.data(), order.data(), begin, begin == 0 ? n / 3 : n,
+                {a.ordered_distances.data(), a.ordered_parts.data(), nullptr, nullptr, nullptr,
+                 nullptr});
+  }
   query_model(model, tree, points.data(), 0, n,
               {a.distances.data(), a.parts.data(), nullptr, nullptr, nullptr, nullptr});
   std::vector<double> reversed(points.size()), distances(n), parts(n);
@@ -125,7 +140,9 @@ int expect_brute_force(const Model& m, const std::vector<double>& points, const 
     const double part = static_cast<double>(best_part) + 1;
     EXPECT_TRUE(same_bits(best, queried.distances[i]) && part == queried.parts[i] &&
                 same_bits(best, queried.reversed_distances[i]) &&
-                part == queried.reversed_parts[i])
+                part == queried.reversed_parts[i] &&
+                same_bits(best, queried.ordered_distances[i]) &&
+                part == queried.ordered_parts[i])
         << what << ", point " << i << " (" << p.x << ", " << p.y << ", " << p.z
         << ") in packets: parts " << queried.parts[i] << " and " << queried.reversed_parts[i]
         << " (1-based) at " << queried.distances[i] << " and " << queried.reversed_distances[i]
