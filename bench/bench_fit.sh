@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One iteration of the demo's fit of the hand model (modelsnap with all
-# outputs, modeljacobian, the normal equations) against forward differences
-# of modelsnap and against the Jacobian assembled with sparse () in Octave.
+# outputs, modeljacobian's normal equations) against forward differences of
+# modelsnap and against Jacobians assembled or multiplied in Octave.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 octave-cli --no-history --no-gui --norc --quiet --eval \

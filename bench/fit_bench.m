@@ -1,7 +1,7 @@
 function fit_bench (counts)
   % One iteration of the demo's fit (fit_motion_and_scale: modelsnap with
-  % all six outputs, modeljacobian, the chain rule to 7 parameters and the
-  % normal equations) on the hand model, side by side with what it
+  % all six outputs, the normals, the chain rule to 7 parameters and
+  % modeljacobian's normal equations) on the hand model, side by side with what it
   % replaces: (a) the same normal equations from forward differences of
   % modelsnap's distances in the 7 parameters (8 calls), (b) the same
   % Jacobian assembled in Octave with sparse () from k, w and n instead of
@@ -23,8 +23,8 @@ function fit_bench (counts)
   frame = hullkit_depth_frame (C, R, E, T, 100, 0);
   printf ("fit iteration on the hand (%d parts), %s CPUs (HULLKIT_NUM_THREADS: %s), ms\n\n", ...
           columns (E) + columns (T), strtrim (cpus), threads);
-  printf ("| N | iteration | 1 thread | modelsnap (6 outputs) | modeljacobian J G | (a) differences | (a)/iteration | (b) sparse () | (b)/iteration | (c) sparse J * G | (c)/iteration |\n");
-  printf ("|---|---|---|---|---|---|---|---|---|---|---|\n");
+  printf ("| N | iteration | 1 thread | modelsnap (6 outputs) | modeljacobian J G | modeljacobian H, g | (a) differences | (a)/iteration | (b) sparse () | (b)/iteration | (c) sparse J * G | (c)/iteration |\n");
+  printf ("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   size_ = sqrt (mean (sum ((C - mean (C, 2)) .^ 2, 1)));
   start = struct ("rotation", [cos(0.1) -sin(0.1) 0; sin(0.1) cos(0.1) 0; 0 0 1], ...
                   "translation", [0.05; 0.05; -0.05] * size_, "scale", 1.05);
@@ -41,6 +41,7 @@ function fit_bench (counts)
     snap = best_time (@() modelsnap_six (Cm, Rm, E, T, P), repeats);
     G = step_chain (Cm, Rm, pivot + start.translation);
     jacobian = best_time (@() modeljacobian (Cm, Rm, k, w, n_, G), repeats);
+    normal = best_time (@() nthargout (1:2, @modeljacobian, Cm, Rm, k, w, n_, G, d), repeats);
     differences = best_time (@() difference_iteration (C, R, E, T, P, pivot, start), ...
                              max (2, round (repeats / 3)));
     assembled = best_time (@() sparse_iteration (Cm, Rm, E, T, P, pivot + start.translation, ...
@@ -51,8 +52,8 @@ function fit_bench (counts)
     if (! isequal (J, octave_jacobian (Cm, Rm, k, w, n_)))
       error ("fit_bench: modeljacobian differs from the sparse () assembly");
     end
-    printf ("| %d | %.2f | %.2f | %.2f | %.2f | %.2f | %.1fx | %.2f | %.1fx | %.2f | %.1fx |\n", n, ...
-            1e3 * iteration, 1e3 * one, 1e3 * snap, 1e3 * jacobian, 1e3 * differences, ...
+    printf ("| %d | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1fx | %.2f | %.1fx | %.2f | %.1fx |\n", n, ...
+            1e3 * iteration, 1e3 * one, 1e3 * snap, 1e3 * jacobian, 1e3 * normal, 1e3 * differences, ...
             differences / iteration, 1e3 * assembled, assembled / iteration, 1e3 * product, ...
             product / iteration);
     if (n == 1e5)

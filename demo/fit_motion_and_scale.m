@@ -35,10 +35,10 @@ function [motion, history] = fit_motion_and_scale (C, R, E, T, P, motion, option
   for iteration = 1:iterations
     started = tic ();
     [d, ~, q, s, k, w] = modelsnap (Cm, Rm, E, T, P);
-    % J * G without forming J: the Jacobian in the 7 step parameters
-    J = modeljacobian (Cm, Rm, k, w, unit_normals (P, q, s), ...
-                       step_chain (Cm, Rm, pivot + motion.translation));
-    H = J' * J; g = J' * d;
+    % the normal equations of the Jacobian in the 7 step parameters, J * G,
+    % without forming J or J * G
+    [H, g] = modeljacobian (Cm, Rm, k, w, unit_normals (P, q, s), ...
+                            step_chain (Cm, Rm, pivot + motion.translation), d);
     seconds = toc (started);
     rms = sqrt (cost / numel (d));
     % the damped step; a step that does not lower the cost is retried with

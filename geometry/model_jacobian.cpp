@@ -65,19 +65,44 @@ void write_jacobian_entries(const double* k, const double* w, const double* n,
   }
 }
 
+namespace {
+
+// Row j of J G into row[0], row[stride], … row[(m − 1) stride].
+void chained_jacobian_row(const double* k, const double* w, const double* n,
+                          std::size_t sphere_count, const double* G, std::size_t m,
+                          std::size_t j, double* row, std::size_t stride) {
+  const std::size_t parameters = 4 * sphere_count;
+  JacobianEntry entries[kMaxJacobianEntries];
+  const int count = point_jacobian_entries(k, w, n, j, sphere_count, entries);
+  for (std::size_t l = 0; l < m; ++l) {
+    const double* column = G + parameters * l;
+    double sum = 0;
+    for (int e = 0; e < count; ++e) sum += entries[e].value * column[entries[e].column];
+    row[stride * l] = sum;
+  }
+}
+
+}  // namespace
+
 void write_chained_jacobian_rows(const double* k, const double* w, const double* n,
                                  std::size_t sphere_count, const double* G, std::size_t m,
                                  std::size_t begin, std::size_t end, std::size_t n_rows,
                                  double* out) {
-  const std::size_t parameters = 4 * sphere_count;
-  JacobianEntry entries[kMaxJacobianEntries];
   for (std::size_t j = begin; j < end; ++j) {
-    const int count = point_jacobian_entries(k, w, n, j, sphere_count, entries);
+    chained_jacobian_row(k, w, n, sphere_count, G, m, j, out + j, n_rows);
+  }
+}
+
+void add_normal_equations(const double* k, const double* w, const double* n,
+                          std::size_t sphere_count, const double* G, std::size_t m,
+                          const double* d, std::size_t begin, std::size_t end, double* H,
+                          double* g, double* row) {
+  for (std::size_t j = begin; j < end; ++j) {
+    chained_jacobian_row(k, w, n, sphere_count, G, m, j, row, 1);
     for (std::size_t l = 0; l < m; ++l) {
-      const double* column = G + parameters * l;
-      double sum = 0;
-      for (int e = 0; e < count; ++e) sum += entries[e].value * column[entries[e].column];
-      out[j + n_rows * l] = sum;
+      const double a = row[l];
+      for (std::size_t i = 0; i <= l; ++i) H[i + m * l] += row[i] * a;
+      g[l] += a * d[j];
     }
   }
 }

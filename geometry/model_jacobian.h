@@ -60,6 +60,15 @@ void write_chained_jacobian_rows(const double* k, const double* w, const double*
                                  std::size_t begin, std::size_t end, std::size_t n_rows,
                                  double* out);
 
+// Adds the rows begin … end − 1 of A = J G (as write_chained_jacobian_rows
+// forms them) to the normal equations: H[i + m l] += a_i a_l for i ≤ l (the
+// upper triangle of the m × m column-major H; the rest is not touched) and
+// g[i] += a_i d[j], in the order of the rows. `row` is scratch of m doubles.
+void add_normal_equations(const double* k, const double* w, const double* n,
+                          std::size_t sphere_count, const double* G, std::size_t m,
+                          const double* d, std::size_t begin, std::size_t end, double* H,
+                          double* g, double* row);
+
 // The sparse Jacobian of n points in compressed columns, its rows cut into
 // blocks whose entries are counted, then written, each block on its own (so
 // threads may take blocks in any order): every block counted, then

@@ -1,5 +1,6 @@
 // J = modeljacobian(C, R, k, w, n)
 // JG = modeljacobian(C, R, k, w, n, G)
+// [H, g] = modeljacobian(C, R, k, w, n, G, d)
 //
 // The sparse N × 4S Jacobian of modelsnap's signed distances with respect
 // to the model's parameters [C(:); R(:)], from modelsnap's features k and
@@ -7,7 +8,9 @@
 // −w(i, j) n(:, j) in the three columns of the centre of sphere k(i, j) and
 // −w(i, j) in the column of its radius. Entries that are exactly 0 are not
 // stored. With a sixth input G (4S × m), the full N × m product J G
-// instead, without forming J (the chain rule to a caller's parameters).
+// instead, without forming J (the chain rule to a caller's parameters);
+// with a seventh, the N distances d, the normal equations of J G: H =
+// (J G)' J G and g = (J G)' d, without forming J G.
 
 #include <algorithm>
 #include <cstddef>
@@ -25,11 +28,19 @@ using namespace hullkit;
 
 namespace {
 
-constexpr const char* kSyntax = "J = modeljacobian(C, R, k, w, n) or modeljacobian(C, R, k, w, n, G)";
+constexpr const char* kSyntax =
+    "J = modeljacobian(C, R, k, w, n), JG = modeljacobian(C, R, k, w, n, G) or [H, g] = "
+    "modeljacobian(C, R, k, w, n, G, d)";
+
+// The normal equations come from chunks of this many points (more when
+// the chunks' m x m partial sums would take more than 2^24 doubles), added
+// in the order of the chunks: the same bits for every thread count.
+constexpr std::size_t kNormalChunk = 4096;
+constexpr std::size_t kNormalScratch = std::size_t{1} << 24;
 
 void modeljacobian_body(host::GatewayCall& call) {
   call.require_inputs(5, kSyntax);
-  call.allow_outputs(1);
+  call.allow_outputs(call.input_count() > 6 ? 2 : 1);
 
   // The shapes and classes of all five inputs before any of their data.
   call.matrix_with_rows(1, "sphere centres C", 3, "");
@@ -57,6 +68,27 @@ void modeljacobian_body(host::GatewayCall& call) {
   }
   const double* weights = data[0];
   const double* normals = data[1];
+  const std::size_t columns = 4 * sphere_count;
+  const double* chain = nullptr;
+  const double* distances = nullptr;
+  if (call.input_count() > 5) {
+    chain = call.doubles(6, "chain G", 0);
+    if (call.info(6).dimension_count != 2 || call.rows(6) != columns) {
+      call.refuse("wrongRows", call.name(6, "chain G") + " must be a matrix with " +
+                                   host::count_of(columns, "row", "rows") +
+                                   ", one per parameter of [C(:); R(:)]; got " + call.describe(6));
+    }
+  }
+  if (call.input_count() > 6) {
+    distances = call.doubles(7, "distances d", 0);
+    const host::InputInfo info = call.info(7);
+    if (info.elements != point_count || info.dimension_count != 2 ||
+        (point_count > 0 && info.rows != 1 && info.columns != 1)) {
+      call.refuse("wrongSize", call.name(7, "distances d") + " must be a vector of " +
+                                   std::to_string(point_count) +
+                                   " distances, one per column of k; got " + call.describe(7));
+    }
+  }
   const std::size_t bad = first_bad_feature(features, point_count, sphere_count);
   if (bad < 3 * point_count) {
     call.refuse("badSphereNumber",
@@ -66,14 +98,43 @@ void modeljacobian_body(host::GatewayCall& call) {
                     "; features are 0 or whole numbers from 1 to " +
                     std::to_string(sphere_count) + ", the columns of C");
   }
-  const std::size_t columns = 4 * sphere_count;
-  if (call.input_count() > 5) {
-    const double* chain = call.doubles(6, "chain G", 0);
-    if (call.info(6).dimension_count != 2 || call.rows(6) != columns) {
-      call.refuse("wrongRows", call.name(6, "chain G") + " must be a matrix with " +
-                                   host::count_of(columns, "row", "rows") +
-                                   ", one per parameter of [C(:); R(:)]; got " + call.describe(6));
+  if (distances) {
+    const std::size_t m = call.columns(6);
+    const std::size_t sums = m * m + m;  // one chunk's H and g
+    const std::size_t most_chunks = std::max<std::size_t>(1, kNormalScratch / std::max<std::size_t>(sums, 1));
+    const std::size_t chunk =
+        std::max(kNormalChunk, (point_count + most_chunks - 1) / most_chunks);
+    const std::size_t chunks = std::max<std::size_t>(1, (point_count + chunk - 1) / chunk);
+    std::vector<double> partial(chunks * sums, 0.0);
+    host::parallel_over(call, chunks, 1, [&](int, std::size_t first, std::size_t last) {
+      std::vector<double> row(m);
+      for (std::size_t c = first; c < last; ++c) {
+        const std::size_t begin = std::min(point_count, c * chunk);
+        const std::size_t end = std::min(point_count, begin + chunk);
+        double* H = partial.data() + c * sums;
+        add_normal_equations(features, weights, normals, sphere_count, chain, m, distances, begin,
+                             end, H, H + m * m, row.data());
+      }
+    });
+    double* H = call.make_output(1, m, m);
+    double* g = call.output_count() > 1 ? call.make_output(2, m, 1) : nullptr;
+    for (std::size_t i = 0; i < m * m; ++i) H[i] = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+      if (g) g[i] = 0;
     }
+    for (std::size_t c = 0; c < chunks; ++c) {
+      const double* part = partial.data() + c * sums;
+      for (std::size_t l = 0; l < m; ++l) {
+        for (std::size_t i = 0; i <= l; ++i) H[i + m * l] += part[i + m * l];
+        if (g) g[l] += part[m * m + l];
+      }
+    }
+    for (std::size_t l = 0; l < m; ++l) {
+      for (std::size_t i = l + 1; i < m; ++i) H[i + m * l] = H[l + m * i];  // the lower triangle
+    }
+    return;
+  }
+  if (chain) {
     const std::size_t m = call.columns(6);
     double* out = call.make_output(1, point_count, m);
     constexpr std::size_t kChunk = 4096;

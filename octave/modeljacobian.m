@@ -2,6 +2,7 @@ function varargout = modeljacobian(varargin)
 %MODELJACOBIAN Jacobian of modelsnap's distances with respect to the model.
 %   J = MODELJACOBIAN(C, R, K, W, N)
 %   JG = MODELJACOBIAN(C, R, K, W, N, G)
+%   [H, GD] = MODELJACOBIAN(C, R, K, W, N, G, D)
 %
 %   For the distances D = MODELSNAP(C, R, E, T, P) of N points to a model of
 %   S spheres, J is the sparse N x 4S matrix of their derivatives with
@@ -22,6 +23,13 @@ function varargout = modeljacobian(varargin)
 %   point's entries of J times G in a fixed order; an entry J(j, c) = 0
 %   takes no part, also against an Inf or NaN in G).
 %
+%   With a seventh input D, the N distances, H and GD are the normal
+%   equations of JG: H = JG' * JG (m x m, symmetric) and GD = JG' * D
+%   (m x 1), formed without forming JG, so that a Gauss-Newton step is
+%   -H \ GD. They equal those products to rounding; the points are summed
+%   in chunks of a fixed size, added in order, so every thread count gives
+%   the same bits.
+%
 %   Inputs (all real double)
 %     C  3xS sphere centres, R S radii (a row or a column): the model, of
 %        which only the number of spheres S is used.
@@ -35,12 +43,14 @@ function varargout = modeljacobian(varargin)
 %          N = (Q - S) ./ sqrt (sum ((Q - S) .^ 2, 1));
 %        For a sphere of radius 0 (Q = S) take (P - S) instead.
 %     G  4Sxm, optional: the chain rule to m parameters of the caller's.
+%     D  N distances (a row or a column), optional: modelsnap's first output.
 %
 %   Outputs
 %     J   Nx4S sparse double. A sphere named twice in a column of K gets
 %         the sum of its weights; a feature of 0 and every entry that is
 %         exactly 0 are not stored; NaN values are.
 %     JG  Nxm full double, J * G.
+%     H   mxm full double, (J * G)' * (J * G); GD mx1, (J * G)' * D.
 %
 %   Errors (identifier modeljacobian:<reason>)
 %     badSphereNumber  a feature that is not 0 or a whole number 1..S.

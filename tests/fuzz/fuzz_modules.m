@@ -162,7 +162,7 @@ function n = max_outputs (name)
   switch (name)
     case "capsulesnap"
       n = 4;
-    case {"facetsnap", "slabfaces"}
+    case {"facetsnap", "slabfaces", "modeljacobian"}
       n = 2;
     case "modelsnap"
       n = 6;
@@ -212,6 +212,9 @@ function args = template (name)
               plant_specials(randn (3, N) * scale ())};
       if (rand () < 0.4)  # the chained form
         args{end + 1} = plant_specials (randn (4 * S + (rand () < 0.1), draw ([0 9])));
+        if (rand () < 0.5)  # its normal equations
+          args{end + 1} = plant_specials (randn (N + (rand () < 0.1), 1));
+        end
       end
     case "slabfaces"
       c = {column3(), column3(), column3()};

@@ -155,7 +155,8 @@ function calls = table_of_calls ()
     "modeljacobian", 1, {model, model_radii, [1 2 0; 2 0 0; 3 0 0]', [0.2 1 0; 0.3 0 0; 0.5 0 0]', randn(3, 3)};
     "modeljacobian", 1, {model, model_radii, [4 4 0; 1 0 0; 0 0 0]', [NaN 1 0; 0.5 0 0; 0 0 0]', [1 0 -0; 0 0 1; 0 1 0]'};
     "modeljacobian", 1, {model, model_radii, zeros(3, 0), zeros(3, 0), zeros(3, 0)};
-    "modeljacobian", 1, {model, model_radii, [1 2 0; 2 0 0; 3 0 0]', [0.2 1 0; 0.3 0 0; 0.5 0 0]', randn(3, 3), [randn(16, 6), [Inf; NaN; zeros(14, 1)]]}};
+    "modeljacobian", 1, {model, model_radii, [1 2 0; 2 0 0; 3 0 0]', [0.2 1 0; 0.3 0 0; 0.5 0 0]', randn(3, 3), [randn(16, 6), [Inf; NaN; zeros(14, 1)]]};
+    "modeljacobian", 2, {model, model_radii, [1 2 0; 2 0 0; 3 0 0]', [0.2 1 0; 0.3 0 0; 0.5 0 0]', randn(3, 3), randn(16, 7), [0.5; NaN; -1]}};
 
   replacements = {sparse(p), complex(p), single(p), int8(p), uint64(p), p > 1, "abc", {p}, ...
                   struct("x", p), @sin, [], zeros(3, 0), zeros(0, 3), zeros(3, 1, 2), ...

@@ -126,6 +126,29 @@
 %! assert (isnan (JG(:, 2)), uses_centre);
 %! assert (size (modeljacobian (C, R, zeros (3, 0), zeros (3, 0), zeros (3, 0), G)), [0 2]);
 
+## With distances d as well, the normal equations of J * G: H and g as the
+## products of the full J * G to rounding, H exactly symmetric; a NaN
+## distance reaches g alone; d as a row or a column; no points or no
+## parameters.
+%!test
+%! rand ("seed", 43); randn ("seed", 43);
+%! S = 8; N = 20011;   # several chunks of points
+%! k = randi ([0 S], 3, N); w = rand (3, N); n = randn (3, N); G = randn (4 * S, 7);
+%! C = zeros (3, S); R = zeros (1, S); d = randn (N, 1);
+%! A = modeljacobian (C, R, k, w, n, G);
+%! [H, g] = modeljacobian (C, R, k, w, n, G, d);
+%! assert (size (H), [7 7]); assert (size (g), [7 1]);
+%! assert (H, A' * A, 1e-13 * max (abs (H(:))));
+%! assert (g, A' * d, 1e-13 * max (abs (g)));
+%! assert (isequal (H, H'));
+%! assert (isequal (modeljacobian (C, R, k, w, n, G, d'), H));
+%! d(5) = NaN; [H2, g2] = modeljacobian (C, R, k, w, n, G, d);
+%! assert (isequal (H2, H)); assert (all (isnan (g2) == any (A(5, :) != 0, 1)'));
+%! [H, g] = modeljacobian (C, R, zeros (3, 0), zeros (3, 0), zeros (3, 0), G, []);
+%! assert (H, zeros (7)); assert (g, zeros (7, 1));
+%! [H, g] = modeljacobian (C, R, k, w, n, zeros (4 * S, 0), d);
+%! assert (size (H), [0 0]); assert (size (g), [0 1]);
+
 ## Shapes at the edges: no points, no spheres, one point with no feature;
 ## a row or a column of radii.
 %!test
@@ -154,4 +177,8 @@
 %!error <must be a matrix with 8 rows> modeljacobian (C, R, k, w, n, ones (7, 2))
 %!error id=modeljacobian:wrongRows modeljacobian (C, R, k, w, n, ones (8, 2, 2))
 %!error id=modeljacobian:notRealDouble modeljacobian (C, R, k, w, n, sparse (ones (8, 2)))
+%!error <must be a vector of 1 distances> modeljacobian (C, R, k, w, n, ones (8, 2), [1 2])
+%!error id=modeljacobian:notRealDouble modeljacobian (C, R, k, w, n, ones (8, 2), int8 (1))
+%!error id=modeljacobian:tooManyOutputs [a, b] = modeljacobian (C, R, k, w, n, ones (8, 2))
+%!error id=modeljacobian:tooManyOutputs [a, b, c] = modeljacobian (C, R, k, w, n, ones (8, 2), 1)
 %!error id=modeljacobian:tooManyOutputs [a, b] = modeljacobian (C, R, k, w, n)

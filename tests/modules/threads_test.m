@@ -115,7 +115,9 @@
 %!   normals = randn (3, n);
 %!   same_bits_for_every_count (sprintf ("modeljacobian n=%d S=%d", n, S), ...
 %!     @() nthargout (1:3, @find, modeljacobian (zeros (3, S), zeros (1, S), k, w, normals)));
-%!   G = randn (4 * S, 7);
+%!   G = randn (4 * S, 7); d = randn (n, 1);
 %!   same_bits_for_every_count (sprintf ("modeljacobian n=%d S=%d, chained", n, S), ...
 %!     @() {modeljacobian(zeros (3, S), zeros (1, S), k, w, normals, G)});
+%!   same_bits_for_every_count (sprintf ("modeljacobian n=%d S=%d, normal equations", n, S), ...
+%!     @() nthargout (1:2, @modeljacobian, zeros (3, S), zeros (1, S), k, w, normals, G, d));
 %! endfor
