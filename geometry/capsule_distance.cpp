@@ -32,143 +32,86 @@ double vector_distance(const double* a, const double* b, std::size_t n) {
 
 namespace {
 
-// The vectors e = c2 − c1, f = c1 + t·e, s and q of the construction are
-// re-formed coordinate by coordinate wherever they are needed instead of
-// being stored: each coordinate is the same expression on the same inputs,
-// so every value, and every sum, is the same as with stored vectors.
-struct AxisFoot {
-  const double* c1;
-  const double* c2;
-  double t;
-  double e(std::size_t i) const { return c2[i] - c1[i]; }
-  double f(std::size_t i) const { return t * e(i) + c1[i]; }
+// The view of a Capsule in d dimensions over arrays (larger sphere first),
+// for capsule_rule: sums run over the coordinates in index order from 0.0.
+// Three is the common dimension: its view adds its three terms and keeps
+// the vectors of the construction (the same operations, unrolled); any
+// other re-forms a coordinate wherever it is read. Values of the side alone
+// are formed on the side only.
+template <std::size_t kThree>
+struct ArrayView {
+  const double* c1_;
+  const double* c2_;
+  const double* p_;
+  std::size_t d;
+  double uu_, delta_, k_, length_, r1_, r2_;
+
+  double c1(std::size_t i) const { return c1_[i]; }
+  double c2(std::size_t i) const { return c2_[i]; }
+  double u(std::size_t i) const { return c2_[i] - c1_[i]; }
+  double p(std::size_t i) const { return p_[i]; }
+  double uu() const { return uu_; }
+  double delta() const { return delta_; }
+  double k() const { return k_; }
+  double length() const { return length_; }
+  double r1() const { return r1_; }
+  double r2() const { return r2_; }
+  template <class Term>
+  double sum(Term term) const {
+    if constexpr (kThree == 3) {
+      return ((0.0 + term(0)) + term(1)) + term(2);
+    } else {
+      double total = 0.0;
+      for (std::size_t i = 0; i < d; ++i) total += term(i);
+      return total;
+    }
+  }
+  template <class Coordinate>
+  auto vector(Coordinate coordinate) const {
+    if constexpr (kThree == 3) {
+      return Coordinates3{{coordinate(0), coordinate(1), coordinate(2)}};
+    } else {
+      return coordinate;
+    }
+  }
+  // re-formed where read: only the side reads it, and a cap skips it
+  template <class Coordinate>
+  Coordinate side_vector(Coordinate coordinate) const {
+    return coordinate;
+  }
 };
 
-// The factor by which p − s is scaled before its length and direction are
-// formed: kTinyOffsetScale for an offset whose squares lose digits to the
-// subnormal range (as in capsule_hit), otherwise 1, which changes no bit.
-// `squared_offset` is |p − s|².
-double offset_scale(double squared_offset) {
-  return squared_offset < kTinyOffsetSquared ? kTinyOffsetScale : 1.0;
-}
-
-// |up·(p − s)|², summed as vector_distance sums.
-double scaled_squared_distance(const double* p, const double* s, std::size_t d, double up) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < d; ++i) {
-    const double difference = up * (p[i] - s[i]);
-    sum += difference * difference;
-  }
-  return sum;
-}
-
-// The result for a sphere outcome: s = c, q = c + (p − c)·r/|p − c|.
-double sphere_distance(const double* c, double r, const double* p, std::size_t d, double& a) {
-  const double plain_aa = scaled_squared_distance(p, c, d, 1.0);
-  const double up = offset_scale(plain_aa);
-  const double scaled_a =
-      std::sqrt(up == 1.0 ? plain_aa : scaled_squared_distance(p, c, d, up));
-  a = up == 1.0 ? scaled_a : scaled_a * kTinyOffsetUnscale;
-  double bb = 0.0, dd = 0.0;
-  for (std::size_t i = 0; i < d; ++i) {
-    const double q = ((up * (p[i] - c[i])) * r) / scaled_a + c[i];
-    const double qs = q - c[i];
-    const double pq = p[i] - q;
-    bb += qs * qs;
-    dd += pq * pq;
-  }
-  return signed_by_radius(a, std::sqrt(bb), std::sqrt(dd));
-}
-
-// capsule_signed_distance on inputs whose squares stay in range.
+// capsule_signed_distance on inputs whose squares stay in range, d of them
+// (3 when kThree is 3).
+template <std::size_t kThree>
 double signed_distance_in_range(const double* c1_in, const double* c2_in, double r1_in,
                                 double r2_in, const double* p, std::size_t d) {
-  const bool exchange = r2_in > r1_in;  // the larger sphere first
-  const double* c1 = exchange ? c2_in : c1_in;
-  const double* c2 = exchange ? c1_in : c2_in;
-  const double r1 = exchange ? r2_in : r1_in;
-  const double r2 = exchange ? r1_in : r2_in;
-
-  double ee = 0.0, ew = 0.0;
-  for (std::size_t i = 0; i < d; ++i) {
-    const double e = c2[i] - c1[i];
-    ee += e * e;
-    ew += e * (p[i] - c1[i]);
-  }
-  const AxisFoot axis{c1, c2, ew / ee};  // t: 0 at c1, 1 at c2
-  const double delta = r1 - r2;
-  const double k = side_length(ee, delta, d);
-
-  // h = |p − f|, and the foot's distances from the two centres.
-  double hh = 0.0, c1f = 0.0, fc2 = 0.0;
-  for (std::size_t i = 0; i < d; ++i) {
-    const double f = axis.f(i);
-    const double g = p[i] - f;
-    const double a1 = c1[i] - f;
-    const double a2 = f - c2[i];
-    hh += g * g;
-    c1f += a1 * a1;
-    fc2 += a2 * a2;
-  }
-  const double v = axial_shift(std::sqrt(hh), delta, k);
-  bool first, cap;
-  capsule_region(axis.t, v, std::sqrt(c1f), std::sqrt(fc2), first, cap);
-
-  double a = 0.0;  // |p − s|
-  double rho = 0.0;
-  double result;
-  if (cap) {  // a cap
-    const double* c = first ? c1 : c2;
-    rho = first ? r1 : r2;
-    result = sphere_distance(c, rho, p, d, a);
-  } else {  // side of the cone
-    const double length = std::sqrt(ee);
-    double ss = 0.0, mm = 0.0;
-    for (std::size_t i = 0; i < d; ++i) {
-      const double f = axis.f(i);
-      const double s = f - (axis.e(i) * v) / length;
-      const double m = (v * axis.e(i)) / length + (c2[i] - f);  // m = c2 − s
-      const double ps = p[i] - s;
-      ss += ps * ps;
-      mm += m * m;
+  if (d == 0) return 0.0;  // no coordinates: every point is on the boundary
+  const bool exchange = exchanges_spheres(r1_in, r2_in);
+  ArrayView<kThree> view{exchange ? c2_in : c1_in, exchange ? c1_in : c2_in, p, d, 0, 0, 0, 0,
+                         exchange ? r2_in : r1_in, exchange ? r1_in : r2_in};
+  view.uu_ = view.sum([&view](std::size_t i) { return view.u(i) * view.u(i); });
+  view.delta_ = view.r1_ - view.r2_;
+  view.k_ = side_length(view.uu_, view.delta_, d);
+  view.length_ = std::sqrt(view.uu_);
+  return capsule_rule(view, true, [&](CapsuleRegion region, const auto& s, const auto& q) {
+    if (d == 1 && (region.offset == 0 || (!region.cap && !std::isnan(region.offset)))) {
+      // In one dimension the side of the cone is no boundary: every point
+      // between the centres lies on the axis (its computed foot may round off
+      // it), and the Capsule is an interval. Minus the distance to its
+      // nearer end; 0.0 − x keeps +0 at an end of radius 0.
+      const double low = std::min(view.c1_[0] - view.r1_, view.c2_[0] - view.r2_);
+      const double high = std::max(view.c1_[0] + view.r1_, view.c2_[0] + view.r2_);
+      return 0.0 - std::min(p[0] - low, high - p[0]);
     }
-    const double up = offset_scale(ss);
-    double scaled_ss = ss;
-    if (up != 1.0) {  // a tiny offset: its squares again, scaled
-      scaled_ss = 0.0;
-      for (std::size_t i = 0; i < d; ++i) {
-        const double ps = up * (p[i] - (axis.f(i) - (axis.e(i) * v) / length));
-        scaled_ss += ps * ps;
-      }
-    }
-    const double scaled_a = std::sqrt(scaled_ss);
-    a = up == 1.0 ? scaled_a : scaled_a * kTinyOffsetUnscale;
-    rho = (std::sqrt(mm) * delta) / length + r2;  // the cone's radius at s
-    double bb = 0.0, dd = 0.0;
-    for (std::size_t i = 0; i < d; ++i) {
-      const double s = axis.f(i) - (axis.e(i) * v) / length;
-      const double q = ((up * (p[i] - s)) / scaled_a) * rho + s;
-      const double qs = q - s;
-      const double pq = p[i] - q;
-      bb += qs * qs;
-      dd += pq * pq;
-    }
-    result = signed_by_radius(a, std::sqrt(bb), std::sqrt(dd));
-  }
+    return rule_signed_distance(view, region, s, q);
+  });
+}
 
-  if (d == 1 && (a == 0 || (!cap && !std::isnan(a)))) {
-    // In one dimension the side of the cone is no boundary: every point
-    // between the centres lies on the axis (its computed foot may round off
-    // it), and the Capsule is an interval. Minus the distance to its nearer
-    // end; 0.0 − x keeps +0 at an end of radius 0.
-    const double low = std::min(c1[0] - r1, c2[0] - r2);
-    const double high = std::max(c1[0] + r1, c2[0] + r2);
-    return 0.0 - std::min(p[0] - low, high - p[0]);
-  }
-  // p is its own skeleton point (q is 0/0): depth ρ, and +0 on the surface
-  // at the centre of a sphere of radius 0.
-  if (a == 0 && d >= 2) return 0.0 - rho;
-  return result;
+double signed_distance_in_range(const double* c1, const double* c2, double r1, double r2,
+                                const double* p, std::size_t d) {
+  return d == 3 ? signed_distance_in_range<3>(c1, c2, r1, r2, p, 3)
+                : signed_distance_in_range<0>(c1, c2, r1, r2, p, d);
 }
 
 // The exponent e by which capsule_signed_distance scales this call's inputs

@@ -7,17 +7,18 @@ namespace hullkit {
 
 // Signed Euclidean distance from p to the hull of the balls (c1, r1) and
 // (c2, r2), all arrays of d doubles: positive outside, negative inside, +0 on
-// the boundary. It applies the region rules of project_onto_capsule in d
-// coordinates (larger sphere first, the first cap whenever the normal
-// through p passes c1) and signs |p − q| by comparing |p − s| with
+// the boundary. It is the rule of project_onto_capsule, one implementation
+// over d coordinates (larger sphere first, the first cap whenever the normal
+// through p passes c1), and signs |p − q| by comparing |p − s| with
 // |q − s| = ρ: − when smaller or NaN, + otherwise (a tie gives +).
 //
 // A point that is its own skeleton point (on the axis, or at a centre) lies
 // at depth ρ and gets −ρ. In one dimension the Capsule is the interval
 // [min(c − r), max(c + r)]: a point between the centres, or at one, gets
-// minus its distance to the nearer end. d = 0 gives +0. Degenerate Capsules follow IEEE arithmetic:
-// coincident centres give NaN, and so does a point off the cap behind the
-// larger centre when one sphere lies strictly inside the other.
+// minus its distance to the nearer end. d = 0 gives +0. Degenerate Capsules
+// follow IEEE arithmetic: coincident centres give NaN, and so does a point
+// off the cap behind the larger centre when one sphere lies strictly inside
+// the other.
 //
 // Sums run over the coordinates in index order from 0.0. Inputs of extreme
 // magnitude (beyond about 1e144, or nonzero below about 1e-120) are scaled

@@ -12,22 +12,6 @@
 namespace hullkit {
 namespace {
 
-// capsule_signed_distance for one 3-D point, through the branch-free
-// capsule_hit. Each value is formed by the same operations, in the same
-// order, as there: its sums of squares start at 0.0, which changes no bit of
-// a sum of squares (never −0); its sum for t does not, which can change only
-// the sign of a zero t, and with it the sign of zero coordinates that every
-// later use squares.
-HULLKIT_INLINE double distance3(const PreparedCapsule& c, const Vec3& p) {
-  bool first, cap;
-  const CapsuleHit hit = capsule_hit(c, p, true, first, cap);
-  const Vec3& s = hit.skeleton_point;
-  const Vec3& q = hit.surface_point;
-  const double result = signed_by_radius(hit.offset, point_distance(q, s), point_distance(p, q));
-  // p is its own skeleton point: depth ρ (+0 for a radius of 0)
-  return hit.offset == 0 ? 0.0 - hit.local_radius : result;
-}
-
 // A point whose magnitudes, with the Capsule's, need the scaled call
 // (scale_range.h) gets NaN here, and the single-point kernel answers it.
 HULLKIT_BATCH_CLONES
@@ -39,7 +23,11 @@ void distances3(const PreparedCapsule& c, bool capsule_out_of_range, const doubl
     const double* p = points + 3 * i;
     const bool x = out_of_range(p[0], 2), y = out_of_range(p[1], 2), z = out_of_range(p[2], 2);
     const bool scale = capsule_out_of_range | x | y | z;
-    const double distance = distance3(c, {p[0], p[1], p[2]});
+    // The one Capsule rule, over the prepared Capsule: its sums start from
+    // the first term where the single-point kernel's start at 0.0, which can
+    // change only the sign of a zero t, and with it the sign of zero
+    // coordinates that every later use squares: the same bits.
+    const double distance = capsule_signed_distance(c, {p[0], p[1], p[2]});
     out[i] = scale ? nan : distance;
   }
 }

@@ -45,8 +45,9 @@ Vec3 normal_to_axis(const Vec3& u) {
 }
 
 PreparedCapsule prepare_capsule(const Vec3& c1_in, const Vec3& c2_in, double r1_in, double r2_in) {
-  const bool exchange = r2_in > r1_in;  // the larger sphere first
+  const bool exchange = exchanges_spheres(r1_in, r2_in);
   PreparedCapsule c;
+  c.exchanged = exchange;
   c.c1 = exchange ? c2_in : c1_in;
   c.c2 = exchange ? c1_in : c2_in;
   c.r1 = exchange ? r2_in : r1_in;
@@ -66,9 +67,6 @@ CapsuleSnap project_onto_capsule(const Vec3& c1, const Vec3& c2, double r1, doub
   Vec3& skeleton_point = snap.skeleton_point;
   Vec3& surface_point = snap.surface_point;
   IndexList<std::uint64_t>& feature = snap.feature;
-  const bool exchange = r2 > r1;  // prepare_capsule puts the larger sphere first
-  const std::uint64_t i1 = exchange ? i2_in : i1_in;
-  const std::uint64_t i2 = exchange ? i1_in : i2_in;
   bool first, cap;
   // Extreme magnitudes: the call on inputs scaled by 2^e, the points scaled
   // back (e = 0: no scaling).
@@ -79,6 +77,9 @@ CapsuleSnap project_onto_capsule(const Vec3& c1, const Vec3& c2, double r1, doub
   const PreparedCapsule capsule = e == 0 ? prepare_capsule(c1, c2, r1, r2)
                                          : prepare_capsule(scaled(c1, e), scaled(c2, e),
                                                            std::ldexp(r1, e), std::ldexp(r2, e));
+  // the indices in the prepared order, larger sphere first
+  const std::uint64_t i1 = capsule.exchanged ? i2_in : i1_in;
+  const std::uint64_t i2 = capsule.exchanged ? i1_in : i2_in;
   const CapsuleHit hit = capsule_hit(capsule, ps, false, first, cap);
   Vec3 s = hit.skeleton_point, q = hit.surface_point;
   // At the centre of a sphere of radius 0 the point is on the surface.
@@ -102,12 +103,8 @@ CapsuleSnap project_onto_capsule(const Vec3& c1, const Vec3& c2, double r1, doub
 }
 
 CapsulePoints project_onto_capsule(const PreparedCapsule& capsule, const Vec3& p) {
-  bool first, cap;
-  const CapsuleHit hit = capsule_hit(capsule, p, true, first, cap);
-  // p is its own skeleton point: no direction from s to p, so take the one
-  // normal to the axis; q stays at the local radius.
-  const Vec3 on_normal = hit.skeleton_point + hit.local_radius * capsule.axis_normal;
-  return {hit.skeleton_point, select(hit.offset == 0, on_normal, hit.surface_point)};
+  const CapsuleHit hit = plain_capsule_hit(capsule, p);
+  return {hit.skeleton_point, hit.surface_point};
 }
 
 CapsulePoints project_onto_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2,

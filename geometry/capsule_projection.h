@@ -42,6 +42,7 @@ struct PreparedCapsule {
   double k;          // length of the side, side_length(u·u, δ, 3)
   double length;     // L = √(u·u)
   Vec3 axis_normal;  // normal_to_axis(u)
+  bool exchanged;    // the caller's second sphere is c1 (its radius was the larger)
 };
 
 // The larger sphere first (no exchange for equal or NaN radii).

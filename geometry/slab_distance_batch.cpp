@@ -25,13 +25,11 @@ struct EdgeValues {
 };
 
 // The plain project_onto_capsule on a prepared Capsule.
-HULLKIT_INLINE EdgeValues edge_values(const PreparedCapsule& c, const Vec3& p) {
-  bool first, cap;
-  const CapsuleHit hit = capsule_hit(c, p, true, first, cap);
-  const Vec3& s = hit.skeleton_point;
-  // p is its own skeleton point: q at the local radius along the fixed normal
-  const Vec3 q = select(hit.offset == 0, s + hit.local_radius * c.axis_normal, hit.surface_point);
-  return {point_distance(q, s), hit.offset, point_distance(p, q)};
+HULLKIT_INLINE EdgeValues edge_values(const PreparedCapsule& c, Vec3 p) {
+  const CapsuleHit edge = plain_capsule_hit(c, p);
+  const Vec3& s = edge.skeleton_point;
+  const Vec3& q = edge.surface_point;
+  return {point_distance(q, s), edge.offset, point_distance(p, q)};
 }
 
 // The face rules for one point: face_answers is set when a face answers

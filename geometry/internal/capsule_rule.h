@@ -11,6 +11,7 @@
 #include "geometry/capsule_projection.h"
 #include "geometry/internal/batch_attributes.h"
 #include "geometry/internal/constants.h"
+#include "geometry/internal/sign_rule.h"
 #include "geometry/vec3.h"
 
 namespace hullkit {
@@ -68,7 +69,140 @@ HULLKIT_INLINE void capsule_region(double t, double v, double c1_to_foot, double
 // which u is shortest. NaN for a zero axis.
 Vec3 normal_to_axis(const Vec3& u);
 
-// What capsule_hit gives besides the region.
+// Whether a Capsule's spheres are exchanged so that the larger one is the
+// first: when r2 > r1 (not for equal radii, nor when either is NaN).
+inline bool exchanges_spheres(double r1, double r2) { return r2 > r1; }
+
+// The Capsule rule, written once over a view of the coordinates, so that
+// the 3-D forms (over a PreparedCapsule, branch-free) and the form in d
+// dimensions (over arrays) evaluate the same operations in the same order.
+//
+// A view gives the coordinates of the larger-first centres c1(i), c2(i), of
+// the axis u(i) = c2(i) − c1(i) and of the query point p(i); the
+// point-independent quantities uu() = u·u, delta() = r1 − r2, k() (the
+// side's length, side_length), length() = √(u·u), r1(), r2(); sum(term),
+// the sum of term(i) over the coordinates (each view says how it groups
+// it); and vector(coordinate), a vector of the construction given by its
+// coordinates, and side_vector(coordinate), one read on the side only: a
+// view forms and keeps them, or re-forms a coordinate wherever it is read
+// (by the same expression on the same inputs, so every value is the same as
+// a stored one).
+//
+// The rule: t = ((p − c1)·u)/(u·u) (0 at c1, 1 at c2), the foot
+// f = t·u + c1, h = |p − f|, the axial shift v (axial_shift, or (h·δ)/k
+// without `collapse_tangent_axis`), the region (capsule_region), and
+//   - a cap: s its centre, ρ its radius, q = (ρ·x)/a + s;
+//   - the side: s = f − (v·u)/L, ρ = (|(c2 − f) + (v·u)/L|·δ)/L + r2 (linear
+//     between r2 at c2 and r1 at c1), q = (x/a)·ρ + s;
+// with x = p − s and a = |x|. An offset whose square is below
+// kTinyOffsetSquared has lost the digits of its length and direction to
+// subnormal squares: then x is p − s scaled by kTinyOffsetScale (exact) and
+// the offset |p − s| is a·kTinyOffsetUnscale; elsewhere the factor is 1,
+// which changes no bit. q is NaN when p is its own skeleton point (a = 0).
+//
+// Calls use(region, s, q) with the vectors s and q (callables of the
+// coordinate number) and returns what it returns.
+struct CapsuleRegion {
+  bool first;           // the first cap (see capsule_region)
+  bool cap;             // a cap: the first, or the second when !first
+  double local_radius;  // ρ
+  double offset;        // |p − s|
+};
+
+HULLKIT_INLINE double square(double a) { return a * a; }
+
+template <class View, class Use>
+HULLKIT_INLINE auto capsule_rule(const View& x, bool collapse_tangent_axis, Use use) {
+  using Index = std::size_t;
+  const double t = x.sum([&](Index i) { return (x.p(i) - x.c1(i)) * x.u(i); }) / x.uu();
+  const auto foot = x.vector([&](Index i) { return t * x.u(i) + x.c1(i); });
+  const double h = std::sqrt(x.sum([&](Index i) { return square(x.p(i) - foot(i)); }));
+  const double v = collapse_tangent_axis ? axial_shift(h, x.delta(), x.k())
+                                         : (h * x.delta()) / x.k();
+  CapsuleRegion region;
+  bool first, cap;
+  capsule_region(t, v, std::sqrt(x.sum([&](Index i) { return square(x.c1(i) - foot(i)); })),
+                 std::sqrt(x.sum([&](Index i) { return square(foot(i) - x.c2(i)); })), first,
+                 cap);
+  // side of the cone: s = f − v·u/L, and ρ from E = |c2 − s| evaluated from
+  // its parts (c2 − f) + v·u/L
+  // (side values are read on the side only: a view that branches skips them
+  // for a cap)
+  const auto shift = x.side_vector([&](Index i) { return (v * x.u(i)) / x.length(); });
+  const auto side_rho = [&] {
+    return (std::sqrt(x.sum([&](Index i) { return square((x.c2(i) - foot(i)) + shift(i)); })) *
+            x.delta()) / x.length() + x.r2();
+  };
+  const auto s = x.vector(
+      [&](Index i) { return cap ? (first ? x.c1(i) : x.c2(i)) : foot(i) - shift(i); });
+  const double rho = cap ? (first ? x.r1() : x.r2()) : side_rho();
+  const double plain_aa = x.sum([&](Index i) { return square(x.p(i) - s(i)); });
+  const bool tiny = plain_aa < kTinyOffsetSquared;
+  const double up = tiny ? kTinyOffsetScale : 1.0;
+  const auto offset = x.vector([&](Index i) { return up * (x.p(i) - s(i)); });
+  const double scaled_a =
+      std::sqrt(tiny ? x.sum([&](Index i) { return square(offset(i)); }) : plain_aa);
+  // a cap forms (x·ρ)/a, the side (x/a)·ρ
+  const auto q = x.vector([&](Index i) {
+    return cap ? (rho * offset(i)) / scaled_a + s(i) : (offset(i) / scaled_a) * rho + s(i);
+  });
+  region.first = first;
+  region.cap = cap;
+  region.local_radius = rho;
+  region.offset = tiny ? scaled_a * kTinyOffsetUnscale : scaled_a;
+  return use(region, s, q);
+}
+
+// The signed distance from the rule's answer: signed_by_radius(|p − s|,
+// |q − s|, |p − q|), where a point that is its own skeleton point (offset 0,
+// q undefined) lies at depth ρ, so −ρ (+0 at the centre of a sphere of
+// radius 0).
+template <class View, class Skeleton, class Surface>
+HULLKIT_INLINE double rule_signed_distance(const View& x, const CapsuleRegion& region,
+                                           const Skeleton& s, const Surface& q) {
+  using Index = std::size_t;
+  const double radius = std::sqrt(x.sum([&](Index i) { return square(q(i) - s(i)); }));
+  const double distance = std::sqrt(x.sum([&](Index i) { return square(x.p(i) - q(i)); }));
+  const double result = signed_by_radius(region.offset, radius, distance);
+  return region.offset == 0 ? 0.0 - region.local_radius : result;
+}
+
+// Three coordinates, formed once and kept.
+struct Coordinates3 {
+  Vec3 c;
+  HULLKIT_INLINE double operator()(std::size_t i) const { return component(c, static_cast<int>(i)); }
+};
+
+// The view of a prepared 3-D Capsule and a point: sums grouped as dot()
+// groups them, ((term 0 + term 1) + term 2).
+struct PreparedCapsuleView {
+  const PreparedCapsule& c;
+  Vec3 point;
+  HULLKIT_INLINE double c1(std::size_t i) const { return component(c.c1, static_cast<int>(i)); }
+  HULLKIT_INLINE double c2(std::size_t i) const { return component(c.c2, static_cast<int>(i)); }
+  HULLKIT_INLINE double u(std::size_t i) const { return component(c.u, static_cast<int>(i)); }
+  HULLKIT_INLINE double p(std::size_t i) const { return component(point, static_cast<int>(i)); }
+  HULLKIT_INLINE double uu() const { return c.uu; }
+  HULLKIT_INLINE double delta() const { return c.delta; }
+  HULLKIT_INLINE double k() const { return c.k; }
+  HULLKIT_INLINE double length() const { return c.length; }
+  HULLKIT_INLINE double r1() const { return c.r1; }
+  HULLKIT_INLINE double r2() const { return c.r2; }
+  template <class Term>
+  HULLKIT_INLINE double sum(Term term) const {
+    return term(0) + term(1) + term(2);
+  }
+  template <class Coordinate>
+  HULLKIT_INLINE Coordinates3 vector(Coordinate coordinate) const {
+    return {{coordinate(0), coordinate(1), coordinate(2)}};
+  }
+  template <class Coordinate>
+  HULLKIT_INLINE Coordinates3 side_vector(Coordinate coordinate) const {
+    return vector(coordinate);
+  }
+};
+
+// What the 3-D forms read of the rule: s, q, ρ and |p − s|.
 struct CapsuleHit {
   Vec3 skeleton_point;
   Vec3 surface_point;
@@ -76,51 +210,52 @@ struct CapsuleHit {
   double offset;        // |p − s|
 };
 
-// The projection of p onto a prepared Capsule, every region evaluated and
-// the right one selected, so that a loop over points has no branches; the
-// single-point forms and the Slab's batch share it. The surface point lies on
-// the ray from s through p: c + ((p − c)·r)/|p − c| for a cap, ((p − s)/|p − s|)·ρ
-// + s on the side (both NaN when p is its own skeleton point).
-// `collapse_tangent_axis` gives an on-axis point of an internally tangent
-// pair the shift 0 (axial_shift) instead of 0/0. The region goes to `first`
-// and `cap` as in capsule_region.
-// Offsets |p − s| whose square is below kTinyOffsetSquared (near the
-// subnormal range) are formed from p − s scaled by kTinyOffsetScale.
-HULLKIT_INLINE CapsuleHit capsule_hit(const PreparedCapsule& c, const Vec3& p,
+// The rule on a prepared Capsule, every region evaluated and the right one
+// selected, so that a loop over points has no branches: the single-point
+// forms and the batches share it. The region goes to `first` and `cap` as
+// in capsule_region.
+HULLKIT_INLINE CapsuleHit capsule_hit(const PreparedCapsule& c, Vec3 p,
                                       bool collapse_tangent_axis, bool& first, bool& cap) {
-  const Vec3& u = c.u;
-  const double t = dot(p - c.c1, u) / c.uu;  // axial parameter: 0 at c1, 1 at c2
-  const Vec3 f = t * u + c.c1;               // foot on the axis
-  const double h = point_distance(p, f);     // distance from the axis
-  const double v = collapse_tangent_axis ? axial_shift(h, c.delta, c.k) : (h * c.delta) / c.k;
-  capsule_region(t, v, point_distance(c.c1, f), point_distance(f, c.c2), first, cap);
+  return capsule_rule(PreparedCapsuleView{c, p}, collapse_tangent_axis,
+                      [&](CapsuleRegion region, const Coordinates3& s,
+                          const Coordinates3& q) {
+                        first = region.first;
+                        cap = region.cap;
+                        // coordinate by coordinate: a copy of a whole Vec3
+                        // into the struct keeps the struct in memory, where
+                        // the vectoriser cannot take it
+                        CapsuleHit hit;
+                        hit.skeleton_point.x = s.c.x, hit.skeleton_point.y = s.c.y;
+                        hit.skeleton_point.z = s.c.z;
+                        hit.surface_point.x = q.c.x, hit.surface_point.y = q.c.y;
+                        hit.surface_point.z = q.c.z;
+                        hit.local_radius = region.local_radius;
+                        hit.offset = region.offset;
+                        return hit;
+                      });
+}
 
-  // side of the cone: s = f − v·u/L, and ρ from E = |c2 − s| evaluated from
-  // its parts (c2 − f) + v·u/L, linear between r2 at c2 and r1 at c1
-  const Vec3 shift = (v * u) / c.length;
-  const Vec3 side_s = f - shift;
-  const double side_rho = (length((c.c2 - f) + shift) * c.delta) / c.length + c.r2;
+// The signed distance of p to a prepared 3-D Capsule, by the rule of every
+// dimension.
+HULLKIT_INLINE double capsule_signed_distance(const PreparedCapsule& c, Vec3 p) {
+  const PreparedCapsuleView view{c, p};
+  return capsule_rule(view, true,
+                      [&](CapsuleRegion region, const Coordinates3& s,
+                          const Coordinates3& q) {
+                        return rule_signed_distance(view, region, s, q);
+                      });
+}
 
-  const Vec3 s = select(cap, select(first, c.c1, c.c2), side_s);
-  const double rho = cap ? (first ? c.r1 : c.r2) : side_rho;
-  // An offset whose square is below kTinyOffsetSquared has lost the digits
-  // of its length and direction to subnormal squares: both come from x
-  // scaled up by kTinyOffsetScale (exact), the length scaled back. Elsewhere
-  // the factor is 1, which changes no bit.
-  const Vec3 plain_x = p - s;
-  const double plain_aa = dot(plain_x, plain_x);
-  const bool tiny = plain_aa < kTinyOffsetSquared;
-  const Vec3 x = (tiny ? kTinyOffsetScale : 1.0) * plain_x;
-  const double scaled_a = std::sqrt(tiny ? dot(x, x) : plain_aa);
-  const double a = tiny ? scaled_a * kTinyOffsetUnscale : scaled_a;
-  // A cap forms (x·ρ)/a, the side (x/a)·ρ: one division serves both.
-  const Vec3 quotient = select(cap, rho * x, x) / scaled_a;
-  CapsuleHit hit;
-  hit.skeleton_point.x = s.x, hit.skeleton_point.y = s.y, hit.skeleton_point.z = s.z;
-  const Vec3 q = select(cap, quotient, rho * quotient) + s;
+// The plain projection (project_onto_capsule on a prepared Capsule), inline
+// for the Slab's batch: a point that is its own skeleton point has no
+// direction from s, so q is placed at the local radius along the fixed
+// normal to the axis.
+HULLKIT_INLINE CapsuleHit plain_capsule_hit(const PreparedCapsule& c, Vec3 p) {
+  bool first, cap;
+  CapsuleHit hit = capsule_hit(c, p, true, first, cap);
+  const Vec3 on_normal = hit.skeleton_point + hit.local_radius * c.axis_normal;
+  const Vec3 q = select(hit.offset == 0, on_normal, hit.surface_point);
   hit.surface_point.x = q.x, hit.surface_point.y = q.y, hit.surface_point.z = q.z;
-  hit.local_radius = rho;
-  hit.offset = a;
   return hit;
 }
 
