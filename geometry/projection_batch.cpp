@@ -7,13 +7,10 @@
 namespace hullkit {
 namespace {
 
-// The plain project_onto_capsule on a prepared Capsule: p that is its own
-// skeleton point gets q at the local radius along the fixed normal.
+// The plain project_onto_capsule on a prepared Capsule (plain_capsule_hit).
 HULLKIT_INLINE CapsulePoints plain_projection(const PreparedCapsule& c, const Vec3& p) {
-  bool first, cap;
-  const CapsuleHit hit = capsule_hit(c, p, true, first, cap);
-  const Vec3 on_normal = hit.skeleton_point + hit.local_radius * c.axis_normal;
-  return {hit.skeleton_point, select(hit.offset == 0, on_normal, hit.surface_point)};
+  const CapsuleHit hit = plain_capsule_hit(c, p);
+  return {hit.skeleton_point, hit.surface_point};
 }
 
 HULLKIT_BATCH_CLONES
