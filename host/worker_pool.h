@@ -2,10 +2,11 @@
 // Worker threads kept between calls, for the loops of host/parallel_for.h.
 //
 // The pool of a loaded module starts its workers when a call first needs
-// them (up to the most any call has asked for) and keeps them. Between
-// jobs a worker spins for some tens of microseconds, so that calls in
-// quick succession find it awake, then sleeps in the kernel (a futex) and
-// uses no CPU until the next job.
+// them (up to the most any call has asked for; they start each other in a
+// tree) and keeps them. Between jobs a worker spins for 200 us, so that
+// calls in quick succession find it awake, then sleeps in the kernel (a
+// futex) and uses no CPU until the next job; while asleep it is bound to
+// a CPU of its own, where the next job wakes it.
 //
 // Lifetime:
 // - A process forked while the pool has workers has none of them: the
