@@ -166,6 +166,12 @@ class Pool {
     grow(helpers, before);
     own();
     close(poll);
+    // No thread start may still be in flight once a call has returned: the
+    // module may be unloaded next, and a thread start can need the loader's
+    // lock, which the unload holds while it joins the workers.
+    while (filled.load(std::memory_order_acquire) != reserved.load(std::memory_order_acquire)) {
+      std::this_thread::yield();
+    }
   }
 
   // Stops every worker and joins it; the pool stays owned, so that calls
