@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "geometry/internal/capsule_rule.h"
@@ -213,7 +214,11 @@ double capsule_signed_distance(const double* c1, const double* c2, double r1, do
     extreme |= centres | point;
   }
   if (!extreme) return signed_distance_in_range(c1, c2, r1, r2, p, d);
-  // extreme magnitudes
+  // Extreme magnitudes. The larger sphere first, decided on the caller's
+  // radii: scaled, a subnormal radius may round to the other one (or to 0),
+  // and the order, with the stand-in's anchor and the rounding of the axis,
+  // would depend on the scale and on the order the spheres came in.
+  if (r2 > r1) std::swap(c1, c2), std::swap(r1, r2);
   const int e = capsule_scale_exponent(c1, c2, r1, r2, p, d);
   const double extent = capsule_extent(c1, c2, r1, r2, d);
   if (far_from_capsule(c1, p, d, e, extent)) {

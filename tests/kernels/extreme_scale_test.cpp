@@ -49,6 +49,24 @@ TEST(ExtremeScale, ReportedCases) {
   EXPECT_NEAR((std::sqrt(5.0) - 1) * 1e200, batch[1], 1e186);
 }
 
+// Sphere order does not matter, and the batch (which puts the larger sphere
+// first) agrees with the single point, also where a scale that keeps the
+// coordinates in range takes subnormal radii to equal ones (found by the
+// kernel fuzzer: the batch gave 0 and the single point 5.98e197, the
+// distance to the smaller sphere's centre, from the axis rounded from the
+// other end).
+TEST(ExtremeScale, SphereOrderIsDecidedOnTheCallersRadii) {
+  const double c1[3] = {1.0206407629923911e-202, -2.4588861861863398e+306, 1.0410273767909543e-42};
+  const double c2[3] = {5.2403067361504203e-42, 5.9793962406011341e+197, 0};
+  const double r1 = 2.717361052126856e-322, r2 = 1.2903759505258757e-318;
+  const double p[3] = {0, 0, 0};
+  const double single = capsule_signed_distance(c1, c2, r1, r2, p, 3);
+  double batch;
+  capsule_signed_distances(c1, c2, r1, r2, p, 3, 1, &batch);
+  EXPECT_TRUE(same_bits(capsule_signed_distance(c2, c1, r2, r1, p, 3), single));
+  EXPECT_TRUE(same_bits(batch, single)) << batch << " and " << single;
+}
+
 TEST(ExtremeScale, CapsuleDistanceScalesBitForBit) {
   std::mt19937_64 random(90);
   std::uniform_real_distribution<double> coordinate(-3, 3), radius(0.1, 1.5);
