@@ -45,7 +45,8 @@ Array take_array(const Call& call, py::handle value, const char* name) {
     call.type_error("wrongType", std::string(name) + " must be a real numeric array; got an array of dtype " +
                                      std::string(py::str(dtype)));
   }
-  const bool native = dtype.attr("isnative").cast<bool>();
+  const char order = dtype.byteorder();
+  const bool native = order == '=' || order == '|' || order == (PY_BIG_ENDIAN ? '>' : '<');
   const std::size_t itemsize = static_cast<std::size_t>(dtype.itemsize());
   const bool direct_float = kind != 'f' || itemsize == 4 || itemsize == 8;
   if (!direct_float) {
@@ -58,14 +59,19 @@ Array take_array(const Call& call, py::handle value, const char* name) {
   a.data = static_cast<const char*>(array.data());
   a.kind = array.dtype().kind();
   a.itemsize = static_cast<std::size_t>(array.itemsize());
-  for (py::ssize_t axis = 0; axis < array.ndim(); ++axis) {
-    a.shape.push_back(array.shape(axis));
-    a.strides.push_back(array.strides(axis));
-  }
+  a.shape = Extents{array.shape(), static_cast<std::size_t>(array.ndim())};
+  a.strides = Extents{array.strides(), static_cast<std::size_t>(array.ndim())};
   return a;
 }
 
 double take_scalar(const Call& call, py::handle value, const char* name) {
+  // Python's own float and int, without an array
+  if (PyFloat_CheckExact(value.ptr())) return PyFloat_AS_DOUBLE(value.ptr());
+  if (PyLong_CheckExact(value.ptr())) {
+    const double number = PyLong_AsDouble(value.ptr());
+    if (!(number == -1.0 && PyErr_Occurred())) return number;
+    PyErr_Clear();  // too large for a double: refused below as NumPy sees it
+  }
   const Array a = take_array(call, value, name);
   if (a.size() != 1) {
     call.value_error("wrongShape", std::string(name) + " must be a single number; got an array of shape " +

@@ -6,6 +6,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,16 @@ namespace hullkit::python {
 
 namespace py = pybind11;
 
+// The extents or strides of an array, read where NumPy keeps them.
+struct Extents {
+  const py::ssize_t* values = nullptr;
+  std::size_t count = 0;
+  std::size_t size() const { return count; }
+  std::ptrdiff_t operator[](std::size_t i) const { return values[i]; }
+  const py::ssize_t* begin() const { return values; }
+  const py::ssize_t* end() const { return values + count; }
+};
+
 // A real numeric array (bool, signed or unsigned integers, float32, float64)
 // viewed in place.
 struct Array {
@@ -26,8 +37,8 @@ struct Array {
   const char* data = nullptr;
   char kind = 'f';  // NumPy's dtype kind: 'b', 'i', 'u' or 'f'
   std::size_t itemsize = 8;
-  std::vector<std::ptrdiff_t> shape;
-  std::vector<std::ptrdiff_t> strides;  // in bytes
+  Extents shape;
+  Extents strides;  // in bytes
 
   std::size_t ndim() const { return shape.size(); }
   std::size_t size() const;
@@ -111,6 +122,12 @@ class PointRows {
   const double* rows(std::size_t begin, std::size_t end, double* scratch) const;
   // Whether rows() reads the array in place (needs no scratch).
   bool in_place() const { return in_place_; }
+  // The scratch rows() needs for chunks of `chunk` points, one per thread:
+  // none when it reads in place.
+  std::vector<std::vector<double>> scratch(int threads, std::size_t chunk) const {
+    if (in_place_) return {};
+    return std::vector<std::vector<double>>(threads, std::vector<double>(std::min(chunk, count_) * d_));
+  }
 
  private:
   Array array_;

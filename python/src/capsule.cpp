@@ -39,7 +39,7 @@ py::array_t<double> capsule_distance(py::handle c1_arg, py::handle c2_arg, py::h
   const int threads = threads_for_loop(requested, n, chunk);
   py::array_t<double> distances = new_doubles({n});
   double* out = distances.mutable_data();
-  std::vector<std::vector<double>> scratch(points.in_place() ? 0 : threads, std::vector<double>(chunk * d));
+  std::vector<std::vector<double>> scratch = points.scratch(threads, chunk);
   run_loop(threads, n, chunk, [&](int worker, std::size_t begin, std::size_t end) {
     const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
     capsule_signed_distances(c1.data(), c2.data(), r1, r2, rows, d, end - begin, out + begin);
@@ -74,7 +74,7 @@ py::tuple capsule_snap(py::handle points_arg, py::handle c1_arg, py::handle c2_a
   bool* inside_out = inside.mutable_data();
   const Vec3 a{c1[0], c1[1], c1[2]};
   const Vec3 b{c2[0], c2[1], c2[2]};
-  std::vector<std::vector<double>> scratch(points.in_place() ? 0 : threads, std::vector<double>(chunk * 3));
+  std::vector<std::vector<double>> scratch = points.scratch(threads, chunk);
   run_loop(threads, n, chunk, [&](int worker, std::size_t begin, std::size_t end) {
     const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
     for (std::size_t i = begin; i < end; ++i) {

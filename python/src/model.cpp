@@ -170,9 +170,10 @@ class PreparedModel {
       std::vector<double> points, parts, features;
     };
     std::vector<Scratch> scratch(threads);
+    const std::size_t most = std::min(kChunk, n);
     for (Scratch& block : scratch) {
-      if (!points.in_place()) block.points.resize(3 * kChunk);
-      if (everything) block.parts.resize(kChunk), block.features.resize(3 * kChunk);
+      if (!points.in_place()) block.points.resize(3 * most);
+      if (everything) block.parts.resize(most), block.features.resize(3 * most);
     }
     run_loop(threads, n, kChunk, [&](int worker, std::size_t begin, std::size_t end) {
       Scratch& block = scratch[worker];
@@ -215,7 +216,7 @@ class PreparedModel {
     constexpr std::size_t kChunk = 256;
     const int threads = threads_for_loop(requested, n, kChunk);
     std::vector<double> distance(n), part(n), q(3 * n), s(3 * n), k(3 * n), w(3 * n), normal(3 * n);
-    std::vector<std::vector<double>> scratch(points.in_place() ? 0 : threads, std::vector<double>(3 * kChunk));
+    std::vector<std::vector<double>> scratch = points.scratch(threads, kChunk);
     run_loop(threads, n, kChunk, [&](int worker, std::size_t begin, std::size_t end) {
       const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
       const ModelQueryOutputs outputs{distance.data() + begin, part.data() + begin, q.data() + 3 * begin,

@@ -106,7 +106,7 @@ py::array_t<double> slab_distance(py::handle centres_arg, py::handle radii_arg, 
   const int threads = threads_for_loop(requested, n, kChunk);
   py::array_t<double> distances = new_doubles({n});
   double* out = distances.mutable_data();
-  std::vector<std::vector<double>> scratch(points.in_place() ? 0 : threads, std::vector<double>(3 * kChunk));
+  std::vector<std::vector<double>> scratch = points.scratch(threads, kChunk);
   run_loop(threads, n, kChunk, [&](int worker, std::size_t begin, std::size_t end) {
     const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
     slab_signed_distances(slab, rows, end - begin, out + begin);

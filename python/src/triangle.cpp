@@ -30,7 +30,7 @@ py::tuple triangle_closest(py::handle points_arg, py::handle a_arg, py::handle b
   double* q_out = q.mutable_data();
   std::int8_t* feature_out = feature.mutable_data();
   const Vec3 va = row_of(a, 0), vb = row_of(b, 0), vc = row_of(c, 0);
-  std::vector<std::vector<double>> scratch(points.in_place() ? 0 : threads, std::vector<double>(3 * kChunk));
+  std::vector<std::vector<double>> scratch = points.scratch(threads, kChunk);
   run_loop(threads, n, kChunk, [&](int worker, std::size_t begin, std::size_t end) {
     const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
     for (std::size_t i = begin; i < end; ++i) {
