@@ -71,7 +71,7 @@ python-install:  ## the Python package, pip-installed into build/python-venv/
 
 # The sdist and the wheel, each installed into a venv of its own.
 .PHONY: test-python-dist
-test-python-dist:
+test-python-dist:  ## the Python sdist and wheel, each pip-installed into a fresh venv and tried
 	@tools/ensure_packages.sh python
 	tests/package/python_dist.sh $(abspath $(BUILD))/python-dist
 
