@@ -202,6 +202,37 @@ TEST(SlabSignedDistance, OracleAgreesOnTheReferenceCases) {
   }
 }
 
+// A point on the centres' plane is as near to one tangent plane as to the
+// other. The face whose triangle holds its projection answers, whichever of
+// the two it is: with the other face's triangle given smaller (the caller's
+// triangles are used as given), the edges would otherwise answer, and they
+// put these points on or near an edge's surface (about 0) where the hull
+// holds them at depth 1.
+TEST(SlabSignedDistance, OnATieTheFaceWhoseTriangleHoldsTheProjectionAnswers) {
+  const std::vector<Vec3> spread = fibonacci_sphere(64);
+  Slab small_g = kReference, small_f = kReference;
+  for (int i = 0; i < 3; ++i) {
+    small_g.g[i] = {3 + 0.2 * (i == 1), 0.2 + 0.2 * (i == 2), -1};  // far from the points
+    small_f.f[i] = {3 + 0.2 * (i == 1), 0.2 + 0.2 * (i == 2), 1};
+  }
+  struct Case {
+    const char* name;
+    const Slab* slab;
+    SlabFeature feature;
+  };
+  const Case cases[] = {
+      {"the first face holds it, the second does not", &small_g, SlabFeature::near_face},
+      {"the second face holds it, the first does not", &small_f, SlabFeature::near_face},
+  };
+  for (const Case& k : cases) {
+    for (const Vec3& p : {Vec3{1, 1, 0}, Vec3{0.5, 2.5, 0}, Vec3{2, 1, 0}}) {
+      Vec3 s, t;
+      EXPECT_EQ(k.feature, project(*k.slab, p, s, t)) << k.name;
+      EXPECT_NEAR(oracle(kReference, p, spread), signed_distance(*k.slab, p), 1e-12) << k.name;
+    }
+  }
+}
+
 // Random Slabs with their true tangent triangles (vertices c_i + r_i·n for
 // both tangent normals), equal and unequal radii, points inside and outside
 // with planted ones on the tangent points and straight beyond the faces and

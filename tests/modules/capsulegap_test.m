@@ -39,17 +39,17 @@
 %! assert (capsulegap (zeros (0, 1), zeros (0, 1), 2, 1, zeros (0, 4)), zeros (4, 1));
 %! assert (capsulegap ([0; 0], [3; 0], int32 (1), true, [1.5; 3]), 2, 1e-12);
 
-%!test # a large matrix against the vectorised reference; each column as a call of its own
+%!test # a large matrix against the exact hull of the two balls; each column as a call of its own
 %! rand ("seed", 1);
-%! P = 6 * rand (3, 5000) - 3;
+%! P = [6 * rand(3, 4000) - 3, 16 * rand(3, 1000) - 8];   # some beyond c2 where the normal passes c1
 %! d = capsulegap ([0; 0; 0], [2; 1; 0], 1.5, 0.5, P);
-%! assert (d, capsulegap_vectorized ([0; 0; 0], [2; 1; 0], 1.5, 0.5, P), 1e-12);
+%! assert (d, hull_of_balls_distance ([0 2; 0 1; 0 0], [1.5 0.5], P), 1e-12);
 %! for j = [1 17 999 5000]
 %!   assert (d(j), capsulegap ([0; 0; 0], [2; 1; 0], 1.5, 0.5, P(:, j)));
 %! endfor
-%! Q = 6 * rand (5, 3000) - 3;   # five dimensions, smaller sphere first
+%! Q = [6 * rand(5, 2000) - 3, 16 * rand(5, 1000) - 8];   # five dimensions, smaller sphere first
 %! assert (capsulegap ([0; 1; 0; 2; 0], [2; 1; 0; 0; 1], 0.5, 1.5, Q), ...
-%!         capsulegap_vectorized ([0; 1; 0; 2; 0], [2; 1; 0; 0; 1], 0.5, 1.5, Q), 1e-12);
+%!         hull_of_balls_distance ([0 2; 1 1; 0 0; 2 0; 0 1], [0.5 1.5], Q), 1e-12);
 
 %!error id=capsulegap:tooFewInputs capsulegap ([0; 0; 0], [4; 0; 0], 2, 1)
 %!error id=capsulegap:tooManyOutputs [a, b] = capsulegap ([0; 0; 0], [4; 0; 0], 2, 1, [1; 2; 3])

@@ -1,6 +1,7 @@
 function d = hull_of_balls_distance (c, r, P)
-  % Signed distances of the 3 x n points P to the convex hull of the two or
-  % three balls (c(:, i), r(i)): the support-function form
+  % Signed distances of the d x n points P to the convex hull of the two
+  % balls (c(:, i), r(i)) in any dimension d, or of three in 3-D: the
+  % support-function form
   %   max over unit u of  p.u - max_i (c_i.u + r_i),
   % the distance outside and minus the depth inside, evaluated at every
   % direction where it can peak: from each centre, on each pair's circle of
@@ -22,7 +23,8 @@ function d = hull_of_balls_distance (c, r, P)
       len = sqrt (sum (W .^ 2, 1));
       W = W ./ len;
       ## on the axis every direction normal to it peaks alike: take one
-      [~, a] = min (abs (e)); axis_normal = cross (e, (1:3)' == a);
+      [~, a] = min (abs (e)); towards = double ((1:rows (e))' == a);
+      axis_normal = towards - e * (e' * towards);
       on_axis = ! (len > 1e-12 * (1 + max (abs (P), [], 1)));
       W(:, on_axis) = repmat (axis_normal / norm (axis_normal), 1, nnz (on_axis));
       U{end + 1} = g * e + sqrt (1 - g ^ 2) * W;
