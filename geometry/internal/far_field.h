@@ -28,7 +28,12 @@ inline FarField far_field(const Vec3& anchor, int e, int magnitude_exponent, dou
   FarField far;
   far.anchor = anchor;
   far.frame_anchor = {std::ldexp(anchor.x, e), std::ldexp(anchor.y, e), std::ldexp(anchor.z, e)};
-  far.half_limit = std::ldexp(1.0, limit - 1 - e);  // Inf or 0 when beyond the doubles
+  // Inf when beyond the doubles; NaN, which no point reaches, for an anchor
+  // that is not finite (a Slab given a NaN or infinite centre)
+  const bool finite = std::fabs(anchor.x) < std::numeric_limits<double>::infinity() &&
+                      std::fabs(anchor.y) < std::numeric_limits<double>::infinity() &&
+                      std::fabs(anchor.z) < std::numeric_limits<double>::infinity();
+  far.half_limit = finite ? std::ldexp(1.0, limit - 1 - e) : std::nan("");
   far.stand_in_exponent = std::min(limit - 2, extent_exponent + kStandInReach);
   return far;
 }

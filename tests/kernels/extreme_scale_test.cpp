@@ -302,6 +302,20 @@ TEST(ExtremeScale, FarPointsAnsweredToRounding) {
   }
 }
 
+// A Slab given a NaN or infinite centre has no far field: a far point takes
+// the kernel's own arithmetic, NaN, as before (the kernel fuzzer found the
+// stand-in's exponent taken from a NaN offset, an integer overflow).
+TEST(ExtremeScale, NonFiniteSlabsHaveNoFarField) {
+  const double nan = std::nan(""), inf = INFINITY;
+  for (const Vec3& bad : {Vec3{nan, 0, 0}, Vec3{inf, 0, 0}, Vec3{0, -inf, 0}}) {
+    fixture::Slab k = fixture::flat_slab(bad, {4, 0, 0}, {0, 4, 0}, 1, 1, 1);
+    const SlabGeometry slab = fixture::prepare(k);
+    for (const Vec3& p : {Vec3{0, 1e300, 0}, Vec3{1e200, 0, 1e200}}) {
+      EXPECT_TRUE(std::isnan(slab_signed_distance(slab, p))) << p.x << " " << p.y;
+    }
+  }
+}
+
 // Points far from a Capsule, in 2, 3 and 5 dimensions, at ratios to its
 // size up to 1e450 (no single scale holds both: the Capsule of 1e-150 came
 // out NaN for points at 1e300): |p − c1| less the support of its two balls

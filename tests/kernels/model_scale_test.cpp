@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "geometry/capsule_distance.h"
-#include "geometry/internal/constants.h"
 #include "geometry/model_hierarchy.h"
 #include "geometry/model_query.h"
 #include "geometry/sphere_model.h"
@@ -142,8 +141,9 @@ TEST(ModelScale, EveryOutputScalesBitForBit) {
 }
 
 // Far from the origin the coordinates round to units of the offset's last
-// place: |p − q| still equals |d| to that rounding (points on an axis or at
-// a centre take the fixed direction, within kOnSkeleton of the offset).
+// place: |p − q| still equals |d| to that rounding, within 64 units of
+// 2^-52 of the offset (points at a centre or on an axis, which take the
+// fixed direction, came within 24; the others to the bit).
 TEST(ModelScale, OffsetModelsKeepTheSurfacePointOnItsRay) {
   std::mt19937_64 rng(18);
   const Model base = chain_model(rng);
@@ -157,7 +157,7 @@ TEST(ModelScale, OffsetModelsKeepTheSurfacePointOnItsRay) {
     for (std::size_t i = 0; i < a.d.size(); ++i) {
       const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
       const Vec3 q{a.q[3 * i], a.q[3 * i + 1], a.q[3 * i + 2]};
-      EXPECT_NEAR(std::fabs(a.d[i]), point_distance(p, q), 2 * kOnSkeleton * offset)
+      EXPECT_NEAR(std::fabs(a.d[i]), point_distance(p, q), 0x1p-46 * offset)
           << "offset " << offset << ", point " << i;
     }
   }
