@@ -183,6 +183,8 @@ endfunction()
 if(HULLKIT_HOST)
   hullkit_copy_help(hullkit.m hullkit_overview_help)
   hullkit_copy_help(Contents.m hullkit_contents_help)
+  # what every help file calls when its compiled module is missing
+  hullkit_copy_help(hullkit_not_built.m hullkit_not_built_help)
 endif()
 
 # The example model and its depth frame: plain functions beside the modules.

@@ -10,7 +10,8 @@ namespace hullkit::host {
 
 class HostError : public std::runtime_error {
  public:
-  // id: "<module>:<reason>"; message: the full text the user sees.
+  // id: "<module>:<reason>"; message: the text the user sees after the
+  // module's name and ": ", which the host puts before it.
   HostError(std::string id, const std::string& message)
       : std::runtime_error(message), id_(std::move(id)) {}
   const std::string& id() const { return id_; }

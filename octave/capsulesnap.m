@@ -48,8 +48,5 @@ function varargout = capsulesnap(varargin)
 %   Runs on the calling thread (HULLKIT_NUM_THREADS does not apply).
 %
 %   See also CAPSULEGAP, SLABGAP, FACETSNAP, HULLKIT.
-error('hullkit:notBuilt', ...
-      ['capsulesnap: the compiled module capsulesnap.%s is not built or not on ' ...
-       'the path; build hullkit (make, or build_hullkit) and add its module ' ...
-       'folder with addpath'], mexext());
+hullkit_not_built(mfilename());
 end

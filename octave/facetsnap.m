@@ -46,8 +46,5 @@ function varargout = facetsnap(varargin)
 %   Runs on the calling thread (HULLKIT_NUM_THREADS does not apply).
 %
 %   See also SLABGAP, CAPSULESNAP, HULLKIT.
-error('hullkit:notBuilt', ...
-      ['facetsnap: the compiled module facetsnap.%s is not built or not on ' ...
-       'the path; build hullkit (make, or build_hullkit) and add its module ' ...
-       'folder with addpath'], mexext());
+hullkit_not_built(mfilename());
 end

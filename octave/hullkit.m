@@ -39,10 +39,16 @@ function hullkit ()
 % build_hullkit inside MATLAB or Octave, or install the Octave package
 % (pkg install hullkit-<version>.tar.gz, then pkg load hullkit).
 %
-% capsulegap, slabgap, modelsnap, modeljacobian, envelopescan and envelopedist
-% split their work across threads: HULLKIT_NUM_THREADS (read at each call)
-% sets how many, unset all the CPUs the process may run on; in parallel
-% workers set it to 1 in each worker.
+% Threads: capsulegap, slabgap, modelsnap, modeljacobian, envelopescan and
+% envelopedist split their work across threads. HULLKIT_NUM_THREADS, read at
+% each call, sets their number (a whole number from 1 to 1024); unset, it is
+% the number of CPUs the process may run on. Every count gives the same
+% bits; a small call stays on the calling thread. In parallel workers
+% (parcellfun, parfor) give each worker one thread, before the calls:
+%   setenv("HULLKIT_NUM_THREADS", "1")
+% otherwise W workers start W times as many threads as there are CPUs.
+% In Octave, Ctrl-C ends a long call at once and leaves no output (the MEX
+% interface has no way to see it: there the call runs to its end).
 %
 % Calling hullkit prints this list.
   help ("hullkit");

@@ -69,8 +69,5 @@ function varargout = modeljacobian(varargin)
 %     % -0.5945 twice: the change of D per unit of R(1), -W(1)
 %
 %   See also MODELSNAP, HULLKIT.
-error('hullkit:notBuilt', ...
-      ['modeljacobian: the compiled module modeljacobian.%s is not built or ' ...
-       'not on the path; build hullkit (make, or build_hullkit) and add its ' ...
-       'module folder with addpath'], mexext());
+hullkit_not_built(mfilename());
 end

@@ -75,15 +75,8 @@ function varargout = modelsnap(varargin)
 %                        malformed call.
 %
 %   Threads
-%     The points are split across threads. HULLKIT_NUM_THREADS, read at each
-%     call, sets their number (a whole number from 1 to 1024); unset, it is
-%     the number of CPUs the process may run on. Every count gives the same
-%     bits; a call of up to 1024 points stays on the calling thread. In
-%     parallel workers (parcellfun, parfor) give each worker one thread,
-%     before the calls:
-%       setenv("HULLKIT_NUM_THREADS", "1")
-%     In Octave, Ctrl-C ends a long call at once and leaves no output (the
-%     MEX interface has no way to see it: there the call runs to its end).
+%     The points are split across threads (see "help hullkit"); a call of up
+%     to 1024 points stays on the calling thread.
 %
 %   Example
 %     C = [0 0 0; 4 0 0; 0 4 0; 4 4 1]'; R = [1 0.8 0.6 0.5];
@@ -91,8 +84,5 @@ function varargout = modelsnap(varargin)
 %     % d = [2.0962; 1.5000], part = [2; 1], k = [1 4; 2 0; 0 0]
 %
 %   See also MODELJACOBIAN, CAPSULEGAP, SLABGAP, SLABFACES, CAPSULESNAP, HULLKIT.
-error('hullkit:notBuilt', ...
-      ['modelsnap: the compiled module modelsnap.%s is not built or not on ' ...
-       'the path; build hullkit (make, or build_hullkit) and add its module ' ...
-       'folder with addpath'], mexext());
+hullkit_not_built(mfilename());
 end

@@ -43,8 +43,5 @@ function varargout = slabfaces(varargin)
 %   Runs on the calling thread (HULLKIT_NUM_THREADS does not apply).
 %
 %   See also SLABGAP, CAPSULEGAP, HULLKIT.
-error('hullkit:notBuilt', ...
-      ['slabfaces: the compiled module slabfaces.%s is not built or not on ' ...
-       'the path; build hullkit (make, or build_hullkit) and add its module ' ...
-       'folder with addpath'], mexext());
+hullkit_not_built(mfilename());
 end

@@ -46,19 +46,9 @@ function varargout = slabgap(varargin)
 %     hullkit:notBuilt        the compiled module is not on the path
 %
 %   Threads
-%     The work is split across threads. HULLKIT_NUM_THREADS, read at each
-%     call, sets their number (a whole number from 1 to 1024); unset, it is
-%     the number of CPUs the process may run on. Every count gives the same
-%     bits; a small call stays on the calling thread. In parallel workers
-%     (parcellfun, parfor) give each worker one thread, before the calls:
-%       setenv("HULLKIT_NUM_THREADS", "1")
-%     otherwise W workers start W times as many threads as there are CPUs.
-%     In Octave, Ctrl-C ends a long call at once and leaves no output (the
-%     MEX interface has no way to see it: there the call runs to its end).
+%     The work is split across threads (see "help hullkit": HULLKIT_NUM_THREADS
+%     sets how many, every count gives the same bits, Ctrl-C in Octave).
 %
 %   See also CAPSULEGAP, FACETSNAP, HULLKIT.
-error('hullkit:notBuilt', ...
-      ['slabgap: the compiled module slabgap.%s is not built or not on ' ...
-       'the path; build hullkit (make, or build_hullkit) and add its module ' ...
-       'folder with addpath'], mexext());
+hullkit_not_built(mfilename());
 end
