@@ -281,7 +281,8 @@ void set_side_weights(const Vec3& ca, const Vec3& cb, const Vec3& s, double weig
   const Vec3 u = cb - ca, x = s - ca;
   const double au[3] = {std::fabs(u.x), std::fabs(u.y), std::fabs(u.z)};
   const int j = au[0] >= au[1] ? (au[0] >= au[2] ? 0 : 2) : (au[1] >= au[2] ? 1 : 2);
-  const double along_axis = (j == 0 ? x.x : j == 1 ? x.y : x.z) / (j == 0 ? u.x : j == 1 ? u.y : u.z);
+  const double offset = j == 0 ? x.x : j == 1 ? x.y : x.z;
+  const double along_axis = offset / (j == 0 ? u.x : j == 1 ? u.y : u.z);
   const double lambda = std::fmin(1.0, std::fmax(0.0, along_axis));
   weights[0] = 1 - lambda;
   weights[1] = lambda;

@@ -62,8 +62,8 @@ void modeljacobian_body(host::GatewayCall& call) {
     data[i] = call.matrix_with_rows(later[i], roles[i], 3, "");
     if (call.columns(later[i]) != point_count || call.info(later[i]).dimension_count != 2) {
       call.refuse("wrongSize", call.name(later[i], roles[i]) + " must be 3x" +
-                                   std::to_string(point_count) + ", one column per column of k; got " +
-                                   call.describe(later[i]));
+                                   std::to_string(point_count) +
+                                   ", one column per column of k; got " + call.describe(later[i]));
     }
   }
   const double* weights = data[0];
@@ -100,8 +100,13 @@ void modeljacobian_body(host::GatewayCall& call) {
   }
   if (distances) {
     const std::size_t m = call.columns(6);
+    // the outputs first: an m x m that cannot exist fails here, before m * m
+    // is used for anything else
+    double* H = call.make_output(1, m, m);
+    double* g = call.output_count() > 1 ? call.make_output(2, m, 1) : nullptr;
     const std::size_t sums = m * m + m;  // one chunk's H and g
-    const std::size_t most_chunks = std::max<std::size_t>(1, kNormalScratch / std::max<std::size_t>(sums, 1));
+    const std::size_t most_chunks =
+        std::max<std::size_t>(1, kNormalScratch / std::max<std::size_t>(sums, 1));
     const std::size_t chunk =
         std::max(kNormalChunk, (point_count + most_chunks - 1) / most_chunks);
     const std::size_t chunks = std::max<std::size_t>(1, (point_count + chunk - 1) / chunk);
@@ -111,13 +116,11 @@ void modeljacobian_body(host::GatewayCall& call) {
       for (std::size_t c = first; c < last; ++c) {
         const std::size_t begin = std::min(point_count, c * chunk);
         const std::size_t end = std::min(point_count, begin + chunk);
-        double* H = partial.data() + c * sums;
+        double* sum = partial.data() + c * sums;
         add_normal_equations(features, weights, normals, sphere_count, chain, m, distances, begin,
-                             end, H, H + m * m, row.data());
+                             end, sum, sum + m * m, row.data());
       }
     });
-    double* H = call.make_output(1, m, m);
-    double* g = call.output_count() > 1 ? call.make_output(2, m, 1) : nullptr;
     for (std::size_t i = 0; i < m * m; ++i) H[i] = 0;
     for (std::size_t i = 0; i < m; ++i) {
       if (g) g[i] = 0;
