@@ -48,9 +48,12 @@ SlabGeometry prepare_in_range(const Vec3& c1, const Vec3& c2, const Vec3& c3, do
     slab.beyond_if_negative[i] = slab.centres_side[i] == 1;
     slab.beyond_if_positive[i] = slab.centres_side[i] == -1;
   }
-  slab.edges[0] = prepare_capsule(c1, c2, r1, r2);
-  slab.edges[1] = prepare_capsule(c2, c3, r2, r3);
-  slab.edges[2] = prepare_capsule(c1, c3, r1, r3);
+  const Vec3* centres[3] = {&c1, &c2, &c3};
+  const double radii[3] = {r1, r2, r3};
+  for (int k = 0; k < 3; ++k) {
+    const int a = kSlabEdgeSpheres[k][0], b = kSlabEdgeSpheres[k][1];
+    slab.edges[k] = prepare_capsule(*centres[a], *centres[b], radii[a], radii[b]);
+  }
   return slab;
 }
 

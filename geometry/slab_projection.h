@@ -22,6 +22,10 @@ namespace hullkit {
 // The feature of the Slab that answered a projection.
 enum class SlabFeature { near_face, far_face, edge1, edge2, edge3 };
 
+// The spheres (0-based) of the edge Capsules, in their fixed order: edge1 is
+// (c1, c2), edge2 (c2, c3), edge3 (c1, c3).
+constexpr int kSlabEdgeSpheres[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+
 // A Slab's planes, face tests and edge Capsules, which do not depend on the
 // query point: prepared once for many points.
 struct SlabGeometry {

@@ -244,7 +244,6 @@ void surface_point_off_skeleton(const ModelPart& part, const Vec3 centres[3],
 // The directions of a Slab's lower bound (see SlabPart) and its support
 // at each.
 void prepare_slab_bounds(const SlabFaces& faces, const ModelPart& part, SlabPart& slab) {
-  static constexpr int kEnds[3][2] = {{0, 1}, {1, 2}, {0, 2}};
   // the directions from the spheres in the part's frame, where their
   // squares stay in range
   Vec3 c[3];
@@ -254,7 +253,7 @@ void prepare_slab_bounds(const SlabFaces& faces, const ModelPart& part, SlabPart
   int count = 0;
   w[count++] = faces.normal[0];
   w[count++] = faces.normal[1];
-  for (const auto& end : kEnds) {
+  for (const auto& end : kSlabEdgeSpheres) {
     const int a = end[0], b = end[1], third = 3 - a - b;
     const Vec3 e = unit_vector(c[b] - c[a]);
     const Vec3 out = c[a] - c[third];
@@ -420,10 +419,9 @@ PartProjection project_in_frame(const SphereModel& model, const ModelPart& part,
     for (int i = 0; i < 3; ++i) result.weights[i] = w[i] / sum;
     return result;
   }
-  // An edge: (1, 2), (2, 3), (1, 3); a cap of the edge is one sphere.
-  static constexpr int kEdgeSpheres[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+  // An edge (kSlabEdgeSpheres); a cap of the edge is one sphere.
   const int edge = static_cast<int>(feature) - static_cast<int>(SlabFeature::edge1);
-  const int a = kEdgeSpheres[edge][0], b = kEdgeSpheres[edge][1];
+  const int a = kSlabEdgeSpheres[edge][0], b = kSlabEdgeSpheres[edge][1];
   if (result.skeleton_point == centres[a] || result.skeleton_point == centres[b]) {
     result.feature[0] = spheres[result.skeleton_point == centres[a] ? a : b];
     result.feature_size = 1;

@@ -12,7 +12,7 @@
 %! assert (ans, F);
 
 ## Random spheres, equal and unequal radii: the vertices lie at c_i + r_i n
-## for the two unit normals n solved here from the Gram matrix, and slabgap
+## for the two unit normals n of tangent_plane_normals, and slabgap
 ## with these triangles gives the exact distance to the hull of the three
 ## balls (its support function at the directions where it can peak).
 %!test
@@ -21,11 +21,8 @@
 %! while (slabs < 60)
 %!   c = 2 * randn (3, 3);
 %!   if (mod (slabs, 3) == 0) r = 0.8 * ones (3, 1); else r = 1.5 * rand (3, 1); endif
-%!   a = c(:, 1) - c(:, 2); b = c(:, 1) - c(:, 3);
-%!   n0 = [a b] * ([a b]' * [a b] \ [r(2) - r(1); r(3) - r(1)]);
-%!   m = cross (a, b) / norm (cross (a, b));
-%!   if (n0' * n0 > 0.9 || norm (cross (a, b)) < 0.5) continue; endif
-%!   N = [n0 + sqrt(1 - n0' * n0) * m, n0 - sqrt(1 - n0' * n0) * m];
+%!   [N, n0] = tangent_plane_normals (c, r);
+%!   if (n0' * n0 > 0.9 || norm (cross (c(:, 1) - c(:, 2), c(:, 1) - c(:, 3))) < 0.5) continue; endif
 %!   [F, G] = slabfaces (c(:, 1), c(:, 2), c(:, 3), r(1), r(2), r(3));
 %!   assert (F, c + r' .* N(:, 1), 1e-12);
 %!   assert (G, c + r' .* N(:, 2), 1e-12);

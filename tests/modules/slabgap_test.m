@@ -27,9 +27,7 @@
 
 %!test # unequal radii: the exact hull of three balls, by its support function
 %! c = [0 3 0.5; 0 0.5 2.5; 0 0.3 -0.2]; r = [1; 0.4; 0.6];
-%! a = c(:, 1) - c(:, 2); b = c(:, 1) - c(:, 3);
-%! n0 = [a b] * ([a b]' * [a b] \ [r(2) - r(1); r(3) - r(1)]);
-%! m = cross (a, b) / norm (cross (a, b)); N = [n0 + sqrt(1 - n0' * n0) * m, n0 - sqrt(1 - n0' * n0) * m];
+%! N = tangent_plane_normals (c, r);
 %! F = c + r' .* N(:, 1); G = c + r' .* N(:, 2);
 %! rand ("seed", 3); P = 6 * rand (3, 400) - [1.5; 1.5; 3];
 %! d = slabgap (c(:, 1), c(:, 2), c(:, 3), r(1), r(2), r(3), F(:, 1), F(:, 2), F(:, 3), ...

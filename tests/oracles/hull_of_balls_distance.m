@@ -6,7 +6,7 @@ function d = hull_of_balls_distance (c, r, P)
   % the distance outside and minus the depth inside, evaluated at every
   % direction where it can peak: from each centre, on each pair's circle of
   % equal support (towards p), and the normals of the planes touching all
-  % three balls, solved here from the Gram matrix of the centres.
+  % three balls (tangent_plane_normals).
   m = numel (r);
   n = columns (P);
   U = {};
@@ -31,14 +31,10 @@ function d = hull_of_balls_distance (c, r, P)
     endfor
   endfor
   if (m == 3)
-    A = [c(:, 2) - c(:, 1), c(:, 3) - c(:, 1)];
-    n0 = A * ((A' * A) \ [r(1) - r(2); r(1) - r(3)]);
-    w = cross (A(:, 1), A(:, 2)); w = w / norm (w);
-    if (n0' * n0 < 1)
-      for sgn = [-1 1]
-        U{end + 1} = repmat (n0 + sgn * sqrt (1 - n0' * n0) * w, 1, n);
-      endfor
-    endif
+    N = tangent_plane_normals (c, r);
+    for k = 1:columns (N)
+      U{end + 1} = repmat (N(:, k), 1, n);
+    endfor
   endif
   d = -Inf (1, n);
   for k = 1:numel (U)
