@@ -80,18 +80,20 @@ DistanceMetric read_method(host::GatewayCall& call) {
                                    "'; expected 'euclidean', 'cityblock' or 'chessboard'");
 }
 
-// SPACING: one positive length per dimension of BW, or one for all.
+// SPACING: one positive length per dimension of BW, or one for all; more
+// are lengths along trailing dimensions of size 1 (a 5x4x1 volume is 5x4
+// to the host), which change no distance but are checked all the same.
 std::vector<double> read_spacing(host::GatewayCall& call, std::size_t axes) {
   if (call.input_count() < 3) return {};
   const host::InputInfo info = call.info(3);
-  if (info.elements != 1 && info.elements != axes) {
+  if (info.elements != 1 && info.elements < axes) {
     call.refuse("wrongSpacing", call.name(3, "SPACING") + " must have one element or one per " +
                                     "dimension of BW (" + std::to_string(axes) + "); got " +
                                     call.describe(3));
   }
   const double* values = call.doubles(3, "SPACING", info.elements);
-  std::vector<double> spacing(axes);
-  for (std::size_t k = 0; k < axes; ++k) spacing[k] = values[info.elements == 1 ? 0 : k];
+  std::vector<double> spacing(std::max(axes, info.elements));
+  for (std::size_t k = 0; k < spacing.size(); ++k) spacing[k] = values[info.elements == 1 ? 0 : k];
   return spacing;
 }
 
@@ -119,6 +121,7 @@ void envelopedist_body(host::GatewayCall& call) {
     call.refuse("spacingNeedsEuclidean", "a SPACING is for the 'euclidean' method only");
   }
   for (std::size_t side : dimensions) problem.sides.push_back(static_cast<std::int64_t>(side));
+  problem.sides.resize(std::max(problem.sides.size(), problem.spacing.size()), 1);
   problem.rule = PixelRule::kNonzero;
   problem.distance = DistanceType::kSingle;
   const bool with_index = call.output_count() == 2;

@@ -29,7 +29,8 @@ function varargout = envelopedist(varargin)
 %
 %   SPACING (with 'euclidean' only) is one length per dimension of BW, or
 %   one for all: the size of an element along each axis (voxel sizes), each
-%   a finite value from 1e-100 to 1e100. D is then the distance in those
+%   a finite value from 1e-100 to 1e100. More lengths than BW has
+%   dimensions are for trailing dimensions of size 1 (as in a 5x4x1 volume). D is then the distance in those
 %   units: computed from the chosen feature's offsets in extended precision
 %   and rounded once to double, it is correctly rounded wherever the
 %   products and sums of squares are exact in double, and otherwise within

@@ -195,6 +195,12 @@
 %! endfor
 %! assert (envelopedist (bw, "euclidean", [1 1 1]), envelopedist (bw));
 %! assert (envelopedist ([1 0 0], "euclidean", [7 0.5]), single ([0 0.5 1]));
+%! ## lengths along trailing dimensions of size 1
+%! [d, idx] = envelopedist (bw(:, :, 1), "euclidean", [0.5 2 0.25]);
+%! assert (size (d), [6 5]);
+%! assert ([d, idx], [envelopedist(bw(:, :, 1), "euclidean", [0.5 2]), ...
+%!                   nthargout(2, @envelopedist, bw(:, :, 1), "euclidean", [0.5 2])]);
+%! assert (envelopedist ([1 0 0], "euclidean", [1 3 1 1 1]), single ([0 3 6]));
 
 %!test # empty arrays keep their size; a volume's outputs keep its dimensions
 %! for sz = {[0 0], [0 3], [3 0], [2 0 4], [1 1 0]}
@@ -242,10 +248,11 @@
 %!error <must be a character string> envelopedist ([1 0], 3)
 %!error <unknown METHOD 'manhattan'> envelopedist ([1 0], "manhattan")
 %!error <'quasi-euclidean' method is not implemented> envelopedist ([1 0], "quasi-euclidean")
-%!error <one element or one per dimension of BW \(2\)> envelopedist ([1 0], "euclidean", [1 2 3])
+%!error <one element or one per dimension of BW \(3\)> envelopedist (ones (2, 2, 2), "euclidean", [1 2])
 %!error <must be a real, full double array> envelopedist ([1 0], "euclidean", single ([1 1]))
 %!error <between 1e-100 and 1e100> envelopedist ([1 0], "euclidean", [1 0])
 %!error <between 1e-100 and 1e100> envelopedist ([1 0], "euclidean", [1 NaN])
+%!error <between 1e-100 and 1e100> envelopedist ([1 0], "euclidean", [1 1 -1])
 %!error <for the 'euclidean' method only> envelopedist ([1 0], "cityblock", [1 1])
 %!error id=envelopedist:unknownMethod envelopedist ([1 0], "")
 %!test # method names ignore letter case

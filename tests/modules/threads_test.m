@@ -18,7 +18,7 @@
 %!      got = f ();
 %!      for k = 1:numel (want)
 %!        same = isequal (size (got{k}), size (want{k})) ...
-%!               && isequal (typecast (got{k}(:), "uint64"), typecast (want{k}(:), "uint64"));
+%!               && strcmp (class (got{k}), class (want{k})) && isequal (typecast (got{k}(:), "uint8"), typecast (want{k}(:), "uint8"));
 %!        if (! same)
 %!          error ("threads_test:differ", "%s, output %d: %s threads differ from one", what, k, ...
 %!                 ifelse_text (count{1}));
@@ -87,6 +87,23 @@
 %!     what = sprintf ("envelopescan %dx%d density %g", s(1), s(2), density);
 %!     same_bits_for_every_count (what, @() nthargout (1:2, @envelopescan, image));
 %!     same_bits_for_every_count ([what " (distances only)"], @() {envelopescan(image)});
+%!   endfor
+%! endfor
+
+%!test # envelopedist: volumes and images of tiny to many-chunk sizes, every method, with and without indices
+%! rand ("seed", 25);
+%! shapes = {[0 4 3], [1 1 1], [1 9 1], [3 5 2], [257 3 40], [40 129 33], [2049 77], [1 40001], ...
+%!           [64 1 300], [5 4 3 2 40]};
+%! for s = 1:numel (shapes)
+%!   for density = [0 0.01 0.5]
+%!     bw = rand (shapes{s}) < density;
+%!     for method = {"euclidean", "cityblock", "chessboard"}
+%!       what = sprintf ("envelopedist %s density %g %s", mat2str (shapes{s}), density, method{1});
+%!       same_bits_for_every_count (what, @() nthargout (1:2, @envelopedist, bw, method{1}));
+%!     endfor
+%!     same_bits_for_every_count ("envelopedist spacing", ...
+%!       @() nthargout (1:2, @envelopedist, bw, "euclidean", 0.5 + (1:ndims (bw)) / 7));
+%!     same_bits_for_every_count ("envelopedist distances only", @() {envelopedist(bw)});
 %!   endfor
 %! endfor
 
