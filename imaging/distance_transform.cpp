@@ -564,7 +564,7 @@ DistancePlan::DistancePlan(const DistanceProblem& problem) : problem_(problem) {
 std::int64_t DistancePlan::items(int pass) const {
   const auto axis = static_cast<std::size_t>(pass);
   const std::int64_t n = problem_.sides[axis];
-  if (n == 0) return 0;
+  if (elements_ == 0) return 0;  // an empty array: no pass has items
   if (pass == 0) return elements_ / n;
   const std::int64_t inner = strides_[axis];
   return elements_ / (inner * n) * ((inner + kBlockRows - 1) / kBlockRows);

@@ -96,7 +96,8 @@ class DistancePlan {
   std::int64_t elements() const { return elements_; }
   // Passes to run, in order: one per axis, none for an empty array.
   int passes() const { return elements_ == 0 ? 0 : static_cast<int>(problem_.sides.size()); }
-  // Independent items of a pass, and the elements each covers (about).
+  // Independent items of a pass (0 for every axis of an empty array), and
+  // the elements each covers (about).
   std::int64_t items(int pass) const;
   std::int64_t item_elements(int pass) const;
   // Scratch a plan keeps per element beyond the outputs, in bytes: 0, or 8

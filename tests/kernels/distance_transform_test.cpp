@@ -512,6 +512,9 @@ TEST(DistanceTransform, EmptyArraysHaveNoPasses) {
     DistanceProblem problem;
     problem.sides = sides;
     EXPECT_EQ(DistancePlan(problem).passes(), 0);
+    for (int axis = 0; axis < static_cast<int>(sides.size()); ++axis) {
+      EXPECT_EQ(DistancePlan(problem).items(axis), 0) << axis;
+    }
     double out = -7;
     distance_transform(DistancePlan(problem), DistanceArrays{nullptr, &out, nullptr});
     EXPECT_EQ(out, -7);
