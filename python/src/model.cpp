@@ -140,9 +140,9 @@ class PreparedModel {
     const PointRows points(call, points_arg, "points", 3, "an (n, 3) array");
     const int requested = take_threads(call, threads_arg);
 
-    // Chunks of 256 points (some 100 to 500 us of work), as the Octave
+    // Chunks of the points query_model orders at once, as the Octave
     // module takes them; the answers do not depend on the split.
-    constexpr std::size_t kChunk = 256;
+    constexpr std::size_t kChunk = kQuerySpan;
     const std::size_t n = points.count();
     const int threads = threads_for_loop(requested, n, kChunk);
     py::array_t<double> distance = new_doubles({n});
@@ -213,7 +213,7 @@ class PreparedModel {
     const std::size_t spheres = static_cast<std::size_t>(radii_.size());
     const std::size_t columns = 4 * spheres;
 
-    constexpr std::size_t kChunk = 256;
+    constexpr std::size_t kChunk = kQuerySpan;
     const int threads = threads_for_loop(requested, n, kChunk);
     std::vector<double> distance(n), part(n), q(3 * n), s(3 * n), k(3 * n), w(3 * n), normal(3 * n);
     std::vector<std::vector<double>> scratch = points.scratch(threads, kChunk);

@@ -115,6 +115,8 @@ def test_snap_points_lie_at_the_local_radius_and_agree_with_the_distance():
     d = hullkit.capsule_distance(c1, c2, r1, r2, points)
     np.testing.assert_allclose(np.linalg.norm(points - snap.q, axis=1), np.abs(d), rtol=1e-9, atol=1e-12)
     np.testing.assert_array_equal(snap.inside, d <= -1e-6)
+    # q on the surface
+    np.testing.assert_allclose(hullkit.capsule_distance(c1, c2, r1, r2, snap.q), 0, atol=1e-12)
 
 
 def test_snap_of_a_point_on_the_axis_has_no_direction():

@@ -74,6 +74,10 @@ def test_random_models_answer_the_minimum_and_surface_points_on_the_hull(model_a
     np.testing.assert_allclose(np.linalg.norm(snap.q - snap.s, axis=1), rho, rtol=1e-9, atol=1e-12)
     np.testing.assert_allclose(np.linalg.norm(points - snap.q, axis=1), np.abs(snap.distance), rtol=1e-9,
                                atol=1e-9)
+    # q on the model's surface (of its nearest part at least: other parts may cover it)
+    own = np.array([part_distances(model, q[None, :])[k, 0] for q, k in zip(snap.q, snap.part)])
+    np.testing.assert_allclose(own, 0, atol=1e-9)
+    assert (model.distance(snap.q) <= 1e-9).all()
 
 
 def test_power_of_two_scaling_scales_every_answer_exactly_and_translation_moves_them():
