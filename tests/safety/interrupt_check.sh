@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Ctrl-C in the middle of a long module call: an Octave session reading its
 # statements from a file gets SIGINT while capsulegap, slabgap, modelsnap
-# and envelopescan each run a long call; each call must end within half a
+# envelopescan and envelopedist each run a long call; each call must end within half a
 # second of the signal, leave no output variable, and the session must go
 # on (a small call afterwards gives its right result).
 #   interrupt_check.sh MODULE_DIR short|long
@@ -18,15 +18,16 @@ limit=0.5   # seconds from the signal to the end of the call
 delay=0.3   # seconds from entering a call to the signal
 
 # sizes: points of capsulegap, slabgap and modelsnap, the side of
-# envelopescan's image
+# envelopescan's image and of envelopedist's volume
 capsule_points=60000000
 slab_points=16000000
 model_points=4000000
 side=7000
+volume=400
 threads=3
 pin=(taskset -c "$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')")
 if [ "$size" = long ]; then
-  capsule_points=100000000 slab_points=100000000 model_points=30000000 side=20000 threads=2 pin=() delay=0.1
+  capsule_points=100000000 slab_points=100000000 model_points=30000000 side=20000 volume=600 threads=2 pin=() delay=0.1
 fi
 # Peak: the largest of the three calls' inputs and outputs, plus a margin.
 needed=$(( (capsule_points * 32 > side * side * 24 ? capsule_points * 32 : side * side * 24) * 11 / 10 ))
@@ -75,6 +76,7 @@ fixtures="$(cd "$(dirname "$0")/../fixtures" && pwd)"
 call modelsnap "addpath ('$fixtures'); [C, R, E, T] = hand_model (); P = repmat ([16; 34; 6] .* rand (3, 1e6) - [7; 17; 3], 1, $model_points / 1e6);" \
   "modelsnap (C, R, E, T, P)" "P C R E T"
 call envelopescan "image = repmat (double (rand ($side, 1000) < 0.01), 1, $side / 1000);" "nthargout (1:2, @envelopescan, image)" "image"
+call envelopedist "bw = repmat (rand ($volume, $volume, 20) < 0.01, 1, 1, $volume / 20);" "nthargout (1:2, @envelopedist, bw)" "bw"
 cat >> "$script" <<'EOF'
 ok = isequal (small, {capsulegap([0; 0; 0], [4; 0; 0], 2, 1, [2; 5; 0]), ...
                       nthargout(1:2, @envelopescan, [0 1; 0 0])});
@@ -96,7 +98,7 @@ wait_for() {
 }
 
 status=0
-for module in capsulegap slabgap modelsnap envelopescan; do
+for module in capsulegap slabgap modelsnap envelopescan envelopedist; do
   if ! wait_for "calling $module" 600 > /dev/null; then
     echo "failed: $module was never called"; status=1; break
   fi

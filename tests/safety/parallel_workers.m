@@ -3,8 +3,8 @@ function parallel_workers (module_dir)
   % over worker processes with parcellfun (only anonymous functions cross to
   % the workers), the results bit for bit the same: the modules keep no
   % state between calls, so where a call runs cannot change its result. The
-  % calls in this process come first and use threads (capsulegap, slabgap
-  % and envelopescan split problems of this size on every CPU), and so do
+  % calls in this process come first and use threads (capsulegap, slabgap,
+  % envelopescan and envelopedist split problems of this size on every CPU), and so do
   % the workers' calls: workers forked after threaded calls must work.
   % Prints "parallel workers test done" last.
   pkg load parallel
@@ -50,6 +50,13 @@ function parallel_workers (module_dir)
     f = @(im) nthargout (1:2, @envelopescan, im);
     serial = cellfun (f, images, "UniformOutput", false);
     same ("envelopescan", run (f, images), serial);
+    checked += 1;
+  end
+  if (built (module_dir, "envelopedist"))
+    volumes = arrayfun (@(k) rand (60 + k, 50, 40) < 0.01 * k, 1:8, "UniformOutput", false);
+    f = @(bw) nthargout (1:2, @envelopedist, bw);
+    serial = cellfun (f, volumes, "UniformOutput", false);
+    same ("envelopedist", run (f, volumes), serial);
     checked += 1;
   end
   printf ("%d modules gave the serial results in %d workers\n", checked, workers);
