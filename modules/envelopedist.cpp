@@ -21,6 +21,7 @@
 #include "host/distance_passes.h"
 #include "host/fresh_pages.h"
 #include "host/module_entry.h"
+#include "host/refusal_text.h"
 #include "imaging/distance_transform.h"
 
 using namespace hullkit;
@@ -93,7 +94,17 @@ std::vector<double> read_spacing(host::GatewayCall& call, std::size_t axes) {
   }
   const double* values = call.doubles(3, "SPACING", info.elements);
   std::vector<double> spacing(std::max(axes, info.elements));
-  for (std::size_t k = 0; k < spacing.size(); ++k) spacing[k] = values[info.elements == 1 ? 0 : k];
+  for (std::size_t k = 0; k < spacing.size(); ++k) {
+    const double s = values[info.elements == 1 ? 0 : k];
+    // the range keeps every squared length a normal double
+    if (!(s >= 1e-100 && s <= 1e100)) {
+      call.refuse("badSpacing", call.name(3, "SPACING") + " must hold finite lengths from " +
+                                    "1e-100 to 1e100; element " +
+                                    std::to_string(info.elements == 1 ? 1 : k + 1) + " is " +
+                                    host::number_text(s));
+    }
+    spacing[k] = s;
+  }
   return spacing;
 }
 

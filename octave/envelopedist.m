@@ -63,11 +63,11 @@ function varargout = envelopedist(varargin)
 %     envelopedist:unknownMethod         METHOD is none of the above
 %     envelopedist:unsupportedMethod     METHOD is 'quasi-euclidean'
 %     envelopedist:wrongSpacing          SPACING has the wrong element count
+%     envelopedist:badSpacing            a SPACING length outside 1e-100 to 1e100
 %     envelopedist:notRealDouble         SPACING is not a real double array
 %     envelopedist:spacingNeedsEuclidean SPACING with another METHOD
-%     envelopedist:cannotCompute         SPACING out of range, or an array too
-%                                        long along three or more axes for
-%                                        exact squared distances (2^53)
+%     envelopedist:cannotCompute         an array too long along three or more
+%                                        axes for exact squared distances (2^53)
 %     envelopedist:outOfMemory           the scratch space or the outputs could
 %                                        not be allocated
 %     envelopedist:internal              an unexpected failure inside the module
