@@ -168,6 +168,17 @@
 %!   assert (d, column_norms (P - q)', 1e-15 * d);
 %! endfor
 
+%!test # the hand and points around it scaled by 2^k: every output times 2^k, bit for bit
+%! [C, R, E, T] = hand_model ();
+%! rand ("seed", 17);
+%! P = [16 * rand(1, 2000) - 7; 33 * rand(1, 2000) - 17; 8 * rand(1, 2000) - 4];
+%! [d, part, q, s, k, w] = modelsnap (C, R, E, T, P);
+%! for e = [-1000, -200, 200, 1000]
+%!   [ds, parts, qs, ss, ks, ws] = modelsnap (C * 2^e, R * 2^e, E, T, P * 2^e);
+%!   assert ({ds, qs, ss}, {d * 2^e, q * 2^e, s * 2^e});
+%!   assert ({parts, ks, ws}, {part, k, w});
+%! endfor
+
 ## Refused models and calls, by identifier.
 %!shared C, R, E, T, P
 %! C = [0 0 0; 4 0 0; 0 4 0; 4 4 1]'; R = [1 0.8 0.6 0.5]; E = [2; 4]; T = [1; 2; 3]; P = [1; 2; 3];
