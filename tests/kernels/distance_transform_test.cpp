@@ -428,6 +428,32 @@ TEST(DistanceTransform, SpacingWithinTwoUlpOfLongDoubleBruteForce) {
   EXPECT_LE(worst, 1.0);  // one rounding of the sum and one of the root
 }
 
+// One feature at the origin of a volume under random spacings: hundreds of
+// thousands of distances, each within one ulp of the long double one (the
+// sum rounded once, the root once); sums formed in double would stray to
+// two.
+TEST(DistanceTransform, SpacedDistancesWithinOneUlpDensely) {
+  std::mt19937_64 rng(91);
+  std::uniform_real_distribution<double> length(0.1, 10.0);
+  for (int trial = 0; trial < 4; ++trial) {
+    DistanceProblem problem;
+    problem.sides = {61, 59, 60};
+    problem.spacing = {length(rng), length(rng), length(rng)};
+    problem.rule = PixelRule::kNonzero;
+    std::vector<double> image(61 * 59 * 60, 0.0);
+    image[0] = 1.0;
+    const Result got = run(problem, image.data());
+    double worst = 0;
+    for (int64_t p = 0; p < static_cast<int64_t>(image.size()); ++p) {
+      const auto c = coordinates(problem.sides, p);
+      const double want = static_cast<double>(spaced_length(c, {0, 0, 0}, problem.spacing));
+      if (want == 0) continue;
+      worst = std::max(worst, ulps_apart(got.distance[p], want));
+    }
+    EXPECT_LE(worst, 1.01) << "trial " << trial;
+  }
+}
+
 // Where every product and sum is exact in double (dyadic spacings, small
 // offsets), the distance is the correctly rounded root of the exact value,
 // and unit spacing gives the unit transform's bits.
