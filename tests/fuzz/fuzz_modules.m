@@ -15,8 +15,11 @@ function fuzz_modules (seed, call_count, module_dir, trace_file, replay_call)
     replay_call = 0;
   end
   addpath (module_dir);
-  names = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap", ...
-           "modeljacobian", "envelopedist"};
+  % the modules built in the folder, named by their files (a new module
+  % needs no entry in a list here)
+  built = [dir(fullfile (module_dir, "*.oct")); dir(fullfile (module_dir, "*.mex"))];
+  [~, names] = cellfun (@fileparts, {built.name}, "UniformOutput", false);
+  names = unique (names);
   present = false (1, numel (names));
   for m = 1:numel (names)
     present(m) = isfile (fullfile (module_dir, [names{m} ".oct"])) ...

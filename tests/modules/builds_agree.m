@@ -6,8 +6,18 @@ function builds_agree (mex_dir, oct_dir)
   %   the same outputs bit for bit (class, size, every bit of every element,
   %   signed zeros and NaN payloads included) or the same error identifier
   %   and message, and the same help text. Prints "builds agree" last.
-  names = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", ...
-           "modelsnap", "modeljacobian", "envelopedist"};
+  % the modules built in both folders, named by their files
+  module_dir = mex_dir;
+  % the modules built in the folder, named by their files (a new module
+  % needs no entry in a list here)
+  built = [dir(fullfile (module_dir, "*.oct")); dir(fullfile (module_dir, "*.mex"))];
+  [~, names] = cellfun (@fileparts, {built.name}, "UniformOutput", false);
+  names = unique (names);
+  oct_built = dir (fullfile (oct_dir, "*.oct"));
+  [~, oct_names] = cellfun (@fileparts, {oct_built.name}, "UniformOutput", false);
+  if (! isequal (names, unique (oct_names)))
+    error ("builds_agree:modules", "the two builds hold different modules");
+  end
   calls = table_of_calls ();
   [mex_results, mex_help] = run_table (mex_dir, "mex", names, calls);
   [oct_results, oct_help] = run_table (oct_dir, "oct", names, calls);

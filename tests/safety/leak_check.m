@@ -8,8 +8,12 @@ function leak_check (module_dir, modules, call_count, bound_mb)
   %   only, as under valgrind), 0 otherwise; prints "leak check done" last.
   addpath (module_dir);
   if (ischar (modules))
-    modules = {"capsulesnap", "capsulegap", "slabfaces", "slabgap", "facetsnap", "envelopescan", "modelsnap", ...
-               "modeljacobian", "envelopedist"};
+    % the modules built in the folder, named by their files (a new module
+    % needs no entry in a list here)
+    built = [dir(fullfile (module_dir, "*.oct")); dir(fullfile (module_dir, "*.mex"))];
+    [~, names] = cellfun (@fileparts, {built.name}, "UniformOutput", false);
+    names = unique (names);
+    modules = names;
   end
   failed = false;
   for m = 1:numel (modules)
