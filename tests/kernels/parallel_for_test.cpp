@@ -203,9 +203,6 @@ TEST(ParallelFor, AnInterruptStopsEveryThreadAndIsAskedOnTheCallingThreadOnly) {
 }
 
 TEST(ParallelFor, AForkAfterAThreadedCallWorks) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a child starting threads after a fork: not under ThreadSanitizer";
-#endif
   std::atomic<int64_t> sum{0};
   auto add = [&](int, int64_t begin, int64_t end) {
     for (int64_t i = begin; i < end; ++i) sum += i;

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -219,14 +220,7 @@ TEST(WorkerPool, AFailureLeavesThePoolServing) {
   }
 }
 
-#if defined(__SANITIZE_THREAD__)
-#define SKIP_UNDER_TSAN() GTEST_SKIP() << "fork and exit with threads: not under ThreadSanitizer"
-#else
-#define SKIP_UNDER_TSAN() (void)0
-#endif
-
 TEST(WorkerPool, AForkedChildStartsItsOwnWorkers) {
-  SKIP_UNDER_TSAN();
   // Forked right after a call, while the workers spin, and again once they
   // sleep: the child has none of the parent's workers, starts its own, and
   // the parent's go on serving.
@@ -243,39 +237,95 @@ TEST(WorkerPool, AForkedChildStartsItsOwnWorkers) {
   }
 }
 
+// The ways a process exits in ExitJoinsTheWorkersEvenWithACallRunning, each
+// ending with its own status: with an idle pool, with a call in progress on
+// another thread, and with a call whose calling thread never comes back.
+// Run in a fresh process (HULLKIT_EXIT_CASE names the way), not in a forked
+// child of this one: a child of a process with threads that starts threads
+// of its own may reuse a parent's thread id, which ThreadSanitizer refuses.
+TEST(WorkerPoolExit, DISABLED_InAFreshProcess) {
+  const char* which = std::getenv("HULLKIT_EXIT_CASE");
+  const int way = which == nullptr ? 0 : std::atoi(which);
+  if (way == 1) {
+    threads_of_call(8, 16, 1000us);
+    std::exit(7);
+  }
+  // the exit comes once the call is running (its calling thread's chunk begun)
+  static std::atomic<bool> running{false};
+  const auto wait_for_the_call = [] {
+    while (!running.load()) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(10ms);
+  };
+  if (way == 2) {
+    std::thread([] {
+      parallel_for(4, 400, 1, no_interrupt, [](int worker, int64_t, int64_t) {
+        if (worker == 0) running = true;
+        std::this_thread::sleep_for(5ms);
+      });
+    }).detach();
+    wait_for_the_call();
+    std::exit(8);
+  }
+  if (way == 3) {
+    std::thread([] {
+      // enough chunks that the calling thread surely takes one, however
+      // slowly it gets to them
+      parallel_for(4, 1000, 1, no_interrupt, [](int worker, int64_t, int64_t) {
+        if (worker == 0) running = true;
+        while (worker == 0) std::this_thread::sleep_for(1s);
+        std::this_thread::sleep_for(1ms);
+      });
+    }).detach();
+    wait_for_the_call();
+    std::exit(9);
+  }
+}
+
+// The exit status of this program run again for DISABLED_InAFreshProcess
+// with HULLKIT_EXIT_CASE=way, or as in_child.
+int exit_status_of_way(int way) {
+  std::vector<std::string> args = {"/proc/self/exe",
+                                   "--gtest_filter=WorkerPoolExit.DISABLED_InAFreshProcess",
+                                   "--gtest_also_run_disabled_tests"};
+  // Way 3 leaves the workers unjoined on purpose (their job never ends):
+  // ThreadSanitizer would report them as leaked threads.
+  std::string sanitizer = "TSAN_OPTIONS=";
+  if (const char* options = std::getenv("TSAN_OPTIONS")) sanitizer += std::string(options) + ":";
+  if (way == 3) sanitizer += "report_thread_leaks=0";
+  std::vector<std::string> variables = {"HULLKIT_EXIT_CASE=" + std::to_string(way), sanitizer};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "HULLKIT_EXIT_CASE=", 18) != 0 &&
+        std::strncmp(*variable, "TSAN_OPTIONS=", 13) != 0) {
+      variables.emplace_back(*variable);
+    }
+  }
+  std::vector<char*> argv, envp;  // made before the fork: the child only calls execve
+  for (std::string& arg : args) argv.push_back(arg.data());
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  return in_child([&] {
+    execve(argv[0], argv.data(), envp.data());
+    return 127;
+  });
+}
+
 TEST(WorkerPool, ExitJoinsTheWorkersEvenWithACallRunning) {
-  SKIP_UNDER_TSAN();
   // exit() with an idle pool, with a call in progress on another thread,
   // and with a call whose calling thread never comes back: the process
   // ends, with the status it gave.
-  EXPECT_EQ(in_child([]() -> int {
-              threads_of_call(8, 16, 1000us);
-              std::exit(7);
-            }),
-            7);
-  EXPECT_EQ(in_child([]() -> int {
-              std::thread([] { threads_of_call(4, 400, 5ms); }).detach();
-              std::this_thread::sleep_for(20ms);
-              std::exit(8);
-            }),
-            8);
-  EXPECT_EQ(in_child([]() -> int {
-              std::thread([] {
-                parallel_for(4, 4, 1, no_interrupt, [](int worker, int64_t, int64_t) {
-                  while (worker == 0) std::this_thread::sleep_for(1s);
-                });
-              }).detach();
-              std::this_thread::sleep_for(20ms);
-              std::exit(9);
-            }),
-            9);
+  EXPECT_EQ(exit_status_of_way(1), 7);
+  EXPECT_EQ(exit_status_of_way(2), 8);
+  EXPECT_EQ(exit_status_of_way(3), 9);
 }
 
 TEST(WorkerPool, UnloadingAModuleJoinsItsWorkers) {
-  SKIP_UNDER_TSAN();
   // Each round loads the module, runs loops on its pool, unloads it: the
   // module is gone from the address space and so are its threads (a
   // worker left behind would run unmapped code and crash the process).
+  // ThreadSanitizer starts a thread of its own with the first other one:
+  // start that first, so that `before` counts it.
+  std::thread([] {}).join();
   const std::size_t before = task_ids().size();
   for (int round = 0; round < 10; ++round) {
     void* module = dlopen(HULLKIT_POOL_MODULE, RTLD_NOW | RTLD_LOCAL);
