@@ -23,6 +23,7 @@ test:  ## every test: kernels, modules, Python, sanitizers, fuzzers (some 10 min
 	$(MAKE) --no-print-directory test-python
 	$(MAKE) --no-print-directory test-python-dist
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-python-asan
 	$(MAKE) --no-print-directory test-kernel-fuzz
 
 # Modules and kernels built with AddressSanitizer and UndefinedBehaviorSanitizer
@@ -78,6 +79,25 @@ test-python-dist:  ## the Python sdist and wheel, each pip-installed into a fres
 test-python: python-install  ## the Python tests on the installed package
 	cd $(PYTHON_VENV) && HULLKIT_SOURCE_TREE=$(CURDIR) HULLKIT_PYTHON_BUILD_DIR=$(PYTHON_BUILD) \
 	  bin/python -m pytest -q -p no:cacheprovider $(CURDIR)/python/tests
+
+# The Python extension built with AddressSanitizer and UBSan (meson, without
+# pip) and its tests run with the sanitizer runtimes preloaded into Python,
+# but for those that measure the process's memory (the sanitizers keep freed
+# memory aside) or check the pip-installed copy, the Dask cluster's, and
+# the exit during a call (UBSan takes the catch of a thread's forced unwind,
+# abi::__forced_unwind&, which has no object, for a null reference).
+PYTHON_ASAN = $(abspath $(ASAN_BUILD))/python
+.PHONY: test-python-asan
+test-python-asan:  ## the Python tests on the extension built with ASan and UBSan
+	@tools/ensure_packages.sh python
+	rm -rf $(PYTHON_ASAN)
+	meson setup $(PYTHON_ASAN)/build -Dpython.platlibdir=$(PYTHON_ASAN)/lib -Dpython.purelibdir=$(PYTHON_ASAN)/lib \
+	  -Db_sanitize=address,undefined -Db_lundef=false -Dbuildtype=release --werror > $(PYTHON_ASAN).log
+	meson compile -C $(PYTHON_ASAN)/build >> $(PYTHON_ASAN).log
+	meson install -C $(PYTHON_ASAN)/build >> $(PYTHON_ASAN).log
+	cd $(PYTHON_ASAN) && $(SANITIZER_ENV) PYTHONPATH=$(PYTHON_ASAN)/lib HULLKIT_SOURCE_TREE=$(CURDIR) \
+	  /usr/bin/python3 -m pytest -q -p no:cacheprovider -m "not memory and not installed" -k "not exits_while" \
+	  --ignore=$(CURDIR)/python/tests/test_dask.py $(CURDIR)/python/tests
 
 # libFuzzer harnesses of the kernels (clang), HULLKIT_FUZZ_SECONDS each.
 FUZZ_BUILD ?= build-fuzz

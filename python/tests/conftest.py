@@ -3,6 +3,11 @@
 import numpy as np
 
 
+def pytest_configure(config):
+    config.addinivalue_line("markers", "memory: measures the process's memory (not under sanitizers)")
+    config.addinivalue_line("markers", "installed: checks the pip-installed copy itself")
+
+
 def bits(array):
     """The float64 bits of an array, for comparisons that tell -0 from +0 and NaN from NaN."""
     return np.ascontiguousarray(array, dtype=np.float64).view(np.uint64)

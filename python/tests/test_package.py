@@ -17,6 +17,7 @@ SOURCE_TREE = os.environ.get("HULLKIT_SOURCE_TREE")
 BUILD_DIR = os.environ.get("HULLKIT_PYTHON_BUILD_DIR")
 
 
+@pytest.mark.installed
 def test_the_installed_package_is_tested():
     location = pathlib.Path(hullkit.__file__).resolve()
     assert "site-packages" in location.parts
@@ -68,6 +69,7 @@ def test_the_stubs_and_the_annotations_pass_mypy(tmp_path):
     assert wrong.returncode == 1 and "usage.py:4" in wrong.stdout, wrong.stdout
 
 
+@pytest.mark.installed
 @pytest.mark.skipif(not (BUILD_DIR and SOURCE_TREE), reason="needs the build folder and the source tree")
 def test_the_extension_is_compiled_with_the_flags_of_every_build():
     flags = {}

@@ -98,6 +98,7 @@ def test_a_forked_child_runs_threaded_calls():
     """)
 
 
+@pytest.mark.memory
 def test_no_reference_or_memory_grows_over_many_calls():
     model = hullkit.SphereModel(*hand_model())
     points = np.random.default_rng(0).uniform(-5, 5, size=(4, 3))
@@ -131,6 +132,7 @@ def test_no_reference_or_memory_grows_over_many_calls():
     assert resident_bytes() - before < 4 << 20
 
 
+@pytest.mark.memory
 @pytest.mark.parametrize("layout", ["fortran", "strided"])
 @pytest.mark.parametrize("call", ["capsule_distance", "slab_distance", "model.distance"])
 def test_large_float64_inputs_are_not_copied(layout, call):
@@ -157,6 +159,7 @@ def test_large_float64_inputs_are_not_copied(layout, call):
     assert int(out) < 8 * n + n + (4 << 20), f"{int(out)} bytes beyond the (n,) float64 output"
 
 
+@pytest.mark.memory
 @pytest.mark.parametrize("call, dtype, output_bytes", [
     ("hullkit.distance_transform(image, indices=True)", "float64", 16),
     ("hullkit.distance_transform(image, indices=True)", "bool", 16),
