@@ -22,7 +22,8 @@ def run_python(code, timeout=120):
     return result.stdout
 
 
-# A call of some seconds on two threads: a large model and millions of points.
+# Calls of a second or more on two threads: a large model and as many
+# points as a second takes here, measured (the kernels keep getting faster).
 LONG_CALL_SETUP = """
     import os, signal, sys, threading, time
     import numpy as np
@@ -30,7 +31,12 @@ LONG_CALL_SETUP = """
     from hullkit.models import hand_model
     model = hullkit.SphereModel(*hand_model(copies=16))
     lo, hi = model.centres.min(axis=0) - 2, model.centres.max(axis=0) + 2
-    points = np.random.default_rng(0).uniform(lo, hi, size=(4_000_000, 3))
+    rng = np.random.default_rng(0)
+    sample = rng.uniform(lo, hi, size=(200_000, 3))
+    start = time.perf_counter()
+    model.distance(sample, threads=2)
+    per_point = (time.perf_counter() - start) / len(sample)
+    points = rng.uniform(lo, hi, size=(min(int(1.5 / per_point), 20_000_000), 3))
     def long_call():
         return model.distance(points, threads=2)
 """
@@ -45,11 +51,15 @@ def test_ctrl_c_raises_keyboard_interrupt_at_once_and_leaves_no_worker_busy():
         os.kill(os.getpid(), signal.SIGINT)
     threading.Thread(target=interrupt).start()
     try:
-        long_call()
-        print("finished before the interrupt")
-        sys.exit(1)
-    except KeyboardInterrupt:
+        while True:   # calls until the interrupt comes: it must come inside one
+            long_call()
+    except KeyboardInterrupt as interrupt:
         latency = time.perf_counter() - sent[0]
+        innermost = interrupt.__traceback__
+        while innermost.tb_next is not None:
+            innermost = innermost.tb_next
+        # raised by the extension, in the call (the wrapper's frame is the last Python one)
+        assert innermost.tb_frame.f_code.co_name == "distance", innermost.tb_frame.f_code
     time.sleep(0.1)   # workers may spin briefly before they sleep
     wall, cpu = time.perf_counter(), time.process_time()
     time.sleep(0.5)
