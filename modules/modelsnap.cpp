@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "geometry/model_hierarchy.h"
+#include "geometry/model_problem.h"
 #include "geometry/model_query.h"
 #include "geometry/sphere_model.h"
 #include "host/fresh_pages.h"
@@ -123,34 +124,13 @@ void modelsnap_body(host::GatewayCall& call) {
     const std::string column = std::to_string(check.column + 1);
     return std::string(kind) + " " + column + " (column " + column + " of " + input + ")";
   };
-  const auto sphere = [](std::uint32_t number) { return "sphere " + std::to_string(number + 1); };
   if (check.problem == ModelProblem::degenerate_capsule) {
-    const std::uint32_t* pair = &capsules[2 * check.column];
-    call.refuse("degenerateCapsule",
-                refused_part("Capsule", "E") +
-                    (pair[0] == pair[1]
-                         ? " names " + sphere(pair[0]) + " twice: a Capsule joins two spheres"
-                         : " is a single sphere: its centres coincide or one sphere lies inside "
-                           "the other"));
+    call.refuse("degenerateCapsule", refused_part("Capsule", "E") +
+                                         degenerate_part_reason(check, capsules.data(), slabs.data(), 1));
   }
   if (check.problem == ModelProblem::degenerate_slab) {
-    // a Slab naming a sphere twice is the Capsule of its two spheres, unless
-    // that is a single sphere
-    const std::uint32_t* t = &slabs[3 * check.column];
-    const bool once[3] = {t[0] != t[1] && t[0] != t[2], t[1] != t[0] && t[1] != t[2],
-                          t[2] != t[0] && t[2] != t[1]};
-    std::string why =
-        " has no two tangent planes and none of its spheres lies inside the Capsule of the "
-        "other two";
-    if (t[0] == t[1] && t[1] == t[2]) {
-      why = " names " + sphere(t[0]) + " three times: a Slab joins three spheres";
-    } else if (!once[0] || !once[1] || !once[2]) {
-      const std::uint32_t twice = once[0] ? t[1] : t[0];
-      const std::uint32_t other = once[0] ? t[0] : once[1] ? t[1] : t[2];
-      why = " names " + sphere(twice) + " twice, and the Capsule of it and " + sphere(other) +
-            " is a single sphere: their centres coincide or one lies inside the other";
-    }
-    call.refuse("degenerateSlab", refused_part("Slab", "T") + why);
+    call.refuse("degenerateSlab", refused_part("Slab", "T") +
+                                      degenerate_part_reason(check, capsules.data(), slabs.data(), 1));
   }
   const ModelHierarchy tree = build_model_hierarchy(model);
 

@@ -12,6 +12,7 @@
 #include "bindings.h"
 #include "geometry/model_hierarchy.h"
 #include "geometry/model_jacobian.h"
+#include "geometry/model_problem.h"
 #include "geometry/model_query.h"
 #include "geometry/sphere_model.h"
 #include "parallel.h"
@@ -53,8 +54,10 @@ std::vector<std::uint32_t> take_sphere_numbers(py::handle value, const char* nam
         if (!(number >= 0 && number < static_cast<double>(spheres))) {
           kModel.value_error("badSphereNumber", std::string(name) + "[" + std::to_string(i) + ", " +
                                                     std::to_string(j) + "] is " + number_text(number) +
-                                                    "; sphere numbers run from 0 to " +
-                                                    std::to_string(spheres) + " - 1, the rows of centres");
+                                                    (spheres == 0 ? std::string("; the model has no spheres (centres has no rows)")
+                                                                  : "; sphere numbers run from 0 to " +
+                                                                        std::to_string(spheres - 1) +
+                                                                        ", the rows of centres"));
         }
         numbers[i * width + j] = static_cast<std::uint32_t>(number);
       }
@@ -108,17 +111,17 @@ class PreparedModel {
     // numbers: the same memory as these C-ordered rows.
     const ModelCheck check = prepare_sphere_model(centres.data(), radii.data(), spheres, capsules.data(),
                                                   capsule_count, slabs.data(), slab_count, model_);
+    // "Capsule 3 (row 3 of capsules)": the part the check refused, and why.
+    const auto refused_part = [&](const char* kind, const char* input) {
+      const std::string row = std::to_string(check.column);
+      return std::string(kind) + " " + row + " (row " + row + " of " + input + ")" +
+             degenerate_part_reason(check, capsules.data(), slabs.data(), 0);
+    };
     if (check.problem == ModelProblem::degenerate_capsule) {
-      kModel.value_error("degenerateCapsule", "Capsule " + std::to_string(check.column) + " (row " +
-                                                  std::to_string(check.column) +
-                                                  " of capsules) is a single sphere: its centres coincide or "
-                                                  "one sphere lies inside the other");
+      kModel.value_error("degenerateCapsule", refused_part("Capsule", "capsules"));
     }
     if (check.problem == ModelProblem::degenerate_slab) {
-      kModel.value_error("degenerateSlab", "Slab " + std::to_string(check.column) + " (row " +
-                                               std::to_string(check.column) +
-                                               " of slabs) has no two tangent planes and none of its spheres "
-                                               "lies inside the Capsule of the other two");
+      kModel.value_error("degenerateSlab", refused_part("Slab", "slabs"));
     }
     tree_ = build_model_hierarchy(model_);
 

@@ -215,3 +215,13 @@ def test_jacobian_rows_follow_the_features_and_weights():
             if sphere >= 0:
                 expected[sphere] -= weight
         np.testing.assert_allclose(J[j, 3 * s:], expected, atol=1e-15)
+
+
+@pytest.mark.parametrize("capsules, slabs, words", [
+    ([[1, 1]], (), "Capsule 0 (row 0 of capsules) names sphere 1 twice"),
+    ((), [[2, 2, 2]], "names sphere 2 three times"),
+    ([[0, 5]], (), "sphere numbers run from 0 to 2,"),
+])
+def test_refusals_name_the_part_and_why(capsules, slabs, words):
+    with pytest.raises(hullkit.HullkitValueError, match=words.replace("(", r"\(").replace(")", r"\)")):
+        hullkit.SphereModel(CENTRES, [1, 1, 1], capsules, slabs)
