@@ -11,7 +11,7 @@ set -euo pipefail
 packages_for() {
   case "$1" in
     build) echo "cmake make g++ octave liboctave-dev libgtest-dev" ;;
-    test) echo "cmake make g++ octave liboctave-dev libgtest-dev octave-parallel valgrind clang libclang-rt-dev" ;;
+    test) echo "cmake make g++ octave liboctave-dev libgtest-dev octave-parallel octave-image valgrind clang libclang-rt-dev" ;;
     demo) echo "cmake make g++ octave liboctave-dev libgtest-dev gnuplot-nox fonts-freefont-otf fonts-dejavu-core" ;;
     bench) echo "cmake make g++ octave liboctave-dev libgtest-dev octave-image python3-scipy python3-opencv python3-numpy" ;;
     fuzz) echo "clang libclang-rt-dev octave liboctave-dev" ;;
