@@ -22,7 +22,7 @@ class SlabFaces(NamedTuple):
     """(3, 3) float64: the triangle on the other side."""
 
 
-def slab_faces(centres: npt.ArrayLike, radii: npt.ArrayLike) -> SlabFaces:
+def slab_faces(centres: npt.ArrayLike, radii: npt.ArrayLike, *, threads: Optional[int] = None) -> SlabFaces:
     """The two flat faces of the hull of three spheres (a Slab).
 
     Parameters
@@ -31,6 +31,9 @@ def slab_faces(centres: npt.ArrayLike, radii: npt.ArrayLike) -> SlabFaces:
         One centre a row.
     radii : array_like, shape (3,)
         Radii of at least 0.
+    threads : int, optional
+        Checked as every function's; one Slab's faces are computed on the
+        calling thread.
 
     Returns
     -------
@@ -54,7 +57,7 @@ def slab_faces(centres: npt.ArrayLike, radii: npt.ArrayLike) -> SlabFaces:
            [4., 0., 1.],
            [0., 4., 1.]])
     """
-    return SlabFaces(*_core.slab_faces(centres, radii))
+    return SlabFaces(*_core.slab_faces(centres, radii, threads))
 
 
 def slab_distance(

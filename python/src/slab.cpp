@@ -66,9 +66,10 @@ py::array_t<double> triangle_array(const Vec3 vertices[3]) {
   return matrix;
 }
 
-py::tuple slab_faces(py::handle centres_arg, py::handle radii_arg) {
+py::tuple slab_faces(py::handle centres_arg, py::handle radii_arg, py::handle threads_arg) {
   const Call call{"slab_faces"};
   const Spheres spheres = take_spheres(call, centres_arg, radii_arg);
+  take_threads(call, threads_arg);  // checked like every function's; one Slab is one thread's work
   const SlabFaces faces = tangent_triangles(call, spheres);
   return py::make_tuple(triangle_array(faces.f), triangle_array(faces.g));
 }
@@ -117,7 +118,7 @@ py::array_t<double> slab_distance(py::handle centres_arg, py::handle radii_arg, 
 }  // namespace
 
 void bind_slab(py::module_& m) {
-  m.def("slab_faces", &slab_faces, py::arg("centres"), py::arg("radii"));
+  m.def("slab_faces", &slab_faces, py::arg("centres"), py::arg("radii"), py::arg("threads"));
   m.def("slab_distance", &slab_distance, py::arg("centres"), py::arg("radii"), py::arg("points"),
         py::arg("faces"), py::arg("threads"));
 }

@@ -45,7 +45,7 @@ threads = st.one_of(st.none(), st.sampled_from([0, 1, 3, -2, 2**40, "2", 2.0, Tr
 FUNCTIONS = {
     "capsule_distance": (5, lambda a, t: hullkit.capsule_distance(*a, threads=t)),
     "capsule_snap": (5, lambda a, t: hullkit.capsule_snap(*a, threads=t)),
-    "slab_faces": (2, lambda a, t: hullkit.slab_faces(*a)),
+    "slab_faces": (2, lambda a, t: hullkit.slab_faces(*a, threads=t)),
     "slab_distance": (4, lambda a, t: hullkit.slab_distance(*a, threads=t)),
     "triangle_closest": (4, lambda a, t: hullkit.triangle_closest(*a, threads=t)),
     "SphereModel": (4, lambda a, t: hullkit.SphereModel(*a)),
