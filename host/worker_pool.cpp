@@ -29,6 +29,14 @@ using Clock = std::chrono::steady_clock;
 // well under 1 us after it.
 constexpr auto kWorkerSpin = std::chrono::microseconds(200);
 constexpr auto kCallerSpin = std::chrono::microseconds(100);
+// Waking sleepers (see wake_some): a call that needs up to kCallerWakes
+// of them wakes them all itself; a call that needs more wakes kWakeFanOut,
+// and each worker woken wakes up to kWakeFanOut more. Measured on a loaded
+// virtual machine, 2 ms idle: waking 14 in one go costs the call about 15%
+// more than the tree, waking 7 about 10% less (a worker runs some 40 us
+// after its wake, whoever wakes it, so each round of the tree adds that).
+constexpr int kCallerWakes = 8;
+constexpr int kWakeFanOut = 4;
 // How often the calling thread wakes to call poll() while it waits.
 constexpr long kPollNanoseconds = 5'000'000;
 
@@ -121,6 +129,7 @@ class Pool {
   std::atomic<std::uint32_t> open{0};
   std::atomic<int> seats{0};
   std::atomic<int> sleepers{0};
+  std::atomic<int> wakes{0};             // sleepers the current job may still wake
   std::atomic<bool> caller_sleeps{false};
   std::atomic<bool> quit{false};
   std::atomic<bool> busy{false};
@@ -144,9 +153,10 @@ class Pool {
     caller_cpu.store(sched_getcpu(), std::memory_order_relaxed);
     const std::uint32_t before = epoch.load(std::memory_order_relaxed);
     const std::uint32_t now = before + 1 == 0 ? 1 : before + 1;
+    wakes.store(helpers, std::memory_order_seq_cst);
     open.store(now, std::memory_order_seq_cst);
     epoch.store(now, std::memory_order_seq_cst);
-    if (sleepers.load(std::memory_order_seq_cst) > 0) futex_wake(epoch, helpers);
+    wake_some(helpers <= kCallerWakes ? helpers : kWakeFanOut);
     // Closes the job and waits for its workers on every way out: own() and
     // poll() may still be unwound by a forced end of the thread (a host
     // ending a thread with pthread_exit), and then no worker may be left
@@ -156,6 +166,7 @@ class Pool {
       bool done = false;
       void operator()(const std::function<void()>& poll) {
         pool.open.store(0, std::memory_order_seq_cst);
+        pool.wakes.store(0, std::memory_order_relaxed);
         pool.wait_for_workers(poll);
         done = true;
       }
@@ -261,8 +272,26 @@ class Pool {
         if (epoch.load(std::memory_order_seq_cst) == seen) futex_wait(epoch, seen, 0);
         sleepers.fetch_sub(1, std::memory_order_seq_cst);
       }
+      wake_some(kWakeFanOut);
     }
     return epoch.load(std::memory_order_acquire);
+  }
+
+  // Wakes up to `most` sleeping workers for the current job, taken from
+  // the wakes it has left (at most one per seat). The calling thread wakes
+  // the first ones and each worker woken wakes more before it works, so
+  // that many sleepers are not woken one after another on the calling
+  // thread while its own chunks wait. Waking is only a matter of speed:
+  // chunks a worker does not take are run by the threads already running.
+  void wake_some(int most) {
+    if (sleepers.load(std::memory_order_seq_cst) == 0) return;
+    int left = wakes.load(std::memory_order_relaxed);
+    int count = 0;
+    do {
+      count = left < most ? left : most;
+      if (count <= 0) return;
+    } while (!wakes.compare_exchange_weak(left, left - count, std::memory_order_relaxed));
+    futex_wake(epoch, count);
   }
 
   void wait_for_workers(const std::function<void()>& poll) {
