@@ -29,6 +29,9 @@ LONG_CALL_SETUP = """
     import numpy as np
     import hullkit
     from hullkit.models import hand_model
+    # Python leaves SIGINT ignored when it starts ignored (a runner started as
+    # a background job of a script): Ctrl-C must raise as in a terminal
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     model = hullkit.SphereModel(*hand_model(copies=16))
     lo, hi = model.centres.min(axis=0) - 2, model.centres.max(axis=0) + 2
     rng = np.random.default_rng(0)
