@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -142,64 +143,46 @@ class PreparedModel {
     const Call call{function};
     const PointRows points(call, points_arg, "points", 3, "an (n, 3) array");
     const int requested = take_threads(call, threads_arg);
-
-    // Chunks of the points query_model orders at once, as the Octave
-    // module takes them; the answers do not depend on the split.
-    constexpr std::size_t kChunk = kQuerySpan;
     const std::size_t n = points.count();
-    const int threads = threads_for_loop(requested, n, kChunk);
+    const int threads = threads_for_loop(requested, n, kQuerySpan);
     py::array_t<double> distance = new_doubles({n});
     py::array_t<std::int64_t> part;
     py::array_t<std::int64_t> feature;
     py::array_t<double> q, s, weights;
+    ModelQueryOutputs outputs{};
+    outputs.distances = distance.mutable_data();
     if (everything) {
       part = py::array_t<std::int64_t>({static_cast<py::ssize_t>(n)});
       feature = py::array_t<std::int64_t>({static_cast<py::ssize_t>(n), py::ssize_t{3}});
       q = new_doubles({n, 3});
       s = new_doubles({n, 3});
       weights = new_doubles({n, 3});
+      // The kernel's part and sphere numbers are 1-based doubles: written
+      // into the integer arrays' own memory (8 bytes each), then turned
+      // into 0-based integers in place.
+      static_assert(sizeof(double) == sizeof(std::int64_t), "one number's bytes hold the other");
+      outputs.parts = static_cast<double*>(static_cast<void*>(part.mutable_data()));
+      outputs.features = static_cast<double*>(static_cast<void*>(feature.mutable_data()));
+      outputs.surface_points = q.mutable_data();
+      outputs.skeleton_points = s.mutable_data();
+      outputs.weights = weights.mutable_data();
     }
-    double* distance_out = distance.mutable_data();
-    std::int64_t* part_out = everything ? part.mutable_data() : nullptr;
-    std::int64_t* feature_out = everything ? feature.mutable_data() : nullptr;
-    double* q_out = everything ? q.mutable_data() : nullptr;
-    double* s_out = everything ? s.mutable_data() : nullptr;
-    double* weights_out = everything ? weights.mutable_data() : nullptr;
-
-    // Per thread: the points of a chunk when they are not read in place,
-    // and the kernel's part and sphere numbers (1-based doubles) before
-    // they become 0-based integers.
-    struct Scratch {
-      std::vector<double> points, parts, features;
+    std::vector<double> copy;
+    answer_all(contiguous(points, threads, copy), n, threads, outputs);
+    if (!everything) return py::make_tuple(distance);
+    const auto to_index = [](std::int64_t* number) {
+      double value;
+      std::memcpy(&value, number, sizeof value);
+      *number = static_cast<std::int64_t>(value) - 1;
     };
-    std::vector<Scratch> scratch(threads);
-    const std::size_t most = std::min(kChunk, n);
-    for (Scratch& block : scratch) {
-      if (!points.in_place()) block.points.resize(3 * most);
-      if (everything) block.parts.resize(most), block.features.resize(3 * most);
-    }
-    run_loop(threads, n, kChunk, [&](int worker, std::size_t begin, std::size_t end) {
-      Scratch& block = scratch[worker];
-      const double* rows = points.rows(begin, end, points.in_place() ? nullptr : block.points.data());
-      ModelQueryOutputs outputs{};
-      outputs.distances = distance_out + begin;
-      if (everything) {
-        outputs.parts = block.parts.data();
-        outputs.features = block.features.data();
-        outputs.surface_points = q_out + 3 * begin;
-        outputs.skeleton_points = s_out + 3 * begin;
-        outputs.weights = weights_out + 3 * begin;
-      }
-      query_model(model_, tree_, rows, 0, end - begin, outputs);
-      if (!everything) return;
-      for (std::size_t i = 0; i < end - begin; ++i) {
-        part_out[begin + i] = static_cast<std::int64_t>(block.parts[i]) - 1;
-        for (std::size_t k = 0; k < 3; ++k) {
-          feature_out[3 * (begin + i) + k] = static_cast<std::int64_t>(block.features[3 * i + k]) - 1;
-        }
+    std::int64_t* part_out = part.mutable_data();
+    std::int64_t* feature_out = feature.mutable_data();
+    run_loop(threads, n, kQuerySpan, [&](int, std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        to_index(part_out + i);
+        for (std::size_t k = 0; k < 3; ++k) to_index(feature_out + 3 * i + k);
       }
     });
-    if (!everything) return py::make_tuple(distance);
     return py::make_tuple(distance, part, q, s, feature, weights);
   }
 
@@ -216,18 +199,16 @@ class PreparedModel {
     const std::size_t spheres = static_cast<std::size_t>(radii_.size());
     const std::size_t columns = 4 * spheres;
 
-    constexpr std::size_t kChunk = kQuerySpan;
-    const int threads = threads_for_loop(requested, n, kChunk);
+    const int threads = threads_for_loop(requested, n, kQuerySpan);
     std::vector<double> distance(n), part(n), q(3 * n), s(3 * n), k(3 * n), w(3 * n), normal(3 * n);
-    std::vector<std::vector<double>> scratch = points.scratch(threads, kChunk);
-    run_loop(threads, n, kChunk, [&](int worker, std::size_t begin, std::size_t end) {
-      const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
-      const ModelQueryOutputs outputs{distance.data() + begin, part.data() + begin, q.data() + 3 * begin,
-                                      s.data() + 3 * begin,    k.data() + 3 * begin, w.data() + 3 * begin};
-      query_model(model_, tree_, rows, 0, end - begin, outputs);
+    std::vector<double> copy;
+    const double* all = contiguous(points, threads, copy);
+    answer_all(all, n, threads,
+               {distance.data(), part.data(), q.data(), s.data(), k.data(), w.data()});
+    run_loop(threads, n, kQuerySpan, [&](int, std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) {
         const Vec3 qi{q[3 * i], q[3 * i + 1], q[3 * i + 2]}, si{s[3 * i], s[3 * i + 1], s[3 * i + 2]};
-        const double* p = rows + 3 * (i - begin);
+        const double* p = all + 3 * i;
         const Vec3 offset = point_distance(qi, si) == 0 ? Vec3{p[0], p[1], p[2]} - si : qi - si;
         const Vec3 unit = offset / length(offset);
         normal[3 * i] = unit.x, normal[3 * i + 1] = unit.y, normal[3 * i + 2] = unit.z;
@@ -256,6 +237,36 @@ class PreparedModel {
   py::tuple state() const { return py::make_tuple(centres_, radii_, capsules_, slabs_); }
 
  private:
+  // The points as one C-ordered n × 3 block: the array itself when it is
+  // one, otherwise copied into `copy` on the threads.
+  static const double* contiguous(const PointRows& points, int threads, std::vector<double>& copy) {
+    const std::size_t n = points.count();
+    if (points.in_place()) return points.rows(0, n, nullptr);
+    copy.resize(3 * n);
+    run_loop(threads, n, kQuerySpan, [&](int, std::size_t begin, std::size_t end) {
+      points.rows(begin, end, copy.data() + 3 * begin);
+    });
+    return copy.data();
+  }
+
+  // Answers the n points (an n × 3 block) into the full-size outputs on
+  // `threads` threads: a cloud whose neighbours do not follow each other
+  // (shuffled, or merged from several views) in the order query_order
+  // gives, each point's answers at its own place. The answers do not depend
+  // on the order nor on the split into chunks (kQuerySpan, as the Octave
+  // module takes them).
+  void answer_all(const double* points, std::size_t n, int threads,
+                  const ModelQueryOutputs& outputs) const {
+    const std::vector<std::uint32_t> order = query_order(tree_, points, n);
+    run_loop(threads, n, kQuerySpan, [&](int, std::size_t begin, std::size_t end) {
+      if (order.empty()) {
+        query_model(model_, tree_, points, begin, end, outputs);
+      } else {
+        query_model(model_, tree_, points, order.data(), begin, end, outputs);
+      }
+    });
+  }
+
   SphereModel model_;
   ModelHierarchy tree_;
   py::array_t<double> centres_, radii_;

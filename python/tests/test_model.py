@@ -124,6 +124,23 @@ def test_layouts_and_threads_give_the_same_bits(threads):
             assert_same_bits(a.astype(float), b.astype(float))
 
 
+def test_a_cloud_in_any_order_gives_each_point_the_same_bits():
+    # a depth frame in scan order is answered as it comes, the same points
+    # shuffled in an order of their own: every answer follows its point
+    from hullkit.models import depth_frame
+    model = hullkit.SphereModel(*HAND)
+    scan = depth_frame(HAND, pixels=60)[:3000]
+    shuffle = np.random.default_rng(3).permutation(len(scan))
+    expected = model.snap(scan)
+    expected_jacobian = model.jacobian(scan).toarray()
+    for name, other in {"C-ordered": scan[shuffle], **layouts(scan[shuffle])}.items():
+        got = model.snap(other, threads=3)
+        for a, b in zip(got, expected):
+            assert_same_bits(a.astype(float), b[shuffle].astype(float))
+        assert_same_bits(model.distance(other), expected.distance[shuffle])
+        assert_same_bits(model.jacobian(other).toarray(), expected_jacobian[shuffle])
+
+
 def test_slab_only_model_and_no_points():
     model = hullkit.SphereModel([[0, 0, 0], [4, 0, 0], [0, 4, 0]], [1, 1, 1], slabs=[[0, 1, 2]])
     assert model.snap(np.zeros((0, 3))).feature.shape == (0, 3)
