@@ -15,24 +15,15 @@ function fuzz_modules (seed, call_count, module_dir, trace_file, replay_call)
     replay_call = 0;
   end
   addpath (module_dir);
-  % the modules built in the folder, named by their files (a new module
-  % needs no entry in a list here)
-  built = [dir(fullfile (module_dir, "*.oct")); dir(fullfile (module_dir, "*.mex"))];
-  [~, names] = cellfun (@fileparts, {built.name}, "UniformOutput", false);
-  names = unique (names);
-  present = false (1, numel (names));
-  for m = 1:numel (names)
-    present(m) = isfile (fullfile (module_dir, [names{m} ".oct"])) ...
-                 || isfile (fullfile (module_dir, [names{m} ".mex"]));
-    if (! present(m))
-      printf("note: %s is not built in %s; skipped\n", names{m}, module_dir);
-    end
-  end
-  modules = find (present);
-  if (isempty (modules))
+  addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "calls"));
+  names = built_modules (module_dir);
+  if (isempty (names))
     printf ("no module built; nothing to fuzz\nbatch done\n");
     return;
   end
+  modules = 1:numel (names);
+  entries = cellfun (@module_calls, names, "UniformOutput", false);
+  entries = [entries{:}];
   handles = cellfun (@str2func, names, "UniformOutput", false);
 
   % Every random draw comes from this one generator; the modules draw none.
@@ -52,7 +43,7 @@ function fuzz_modules (seed, call_count, module_dir, trace_file, replay_call)
   faults = 0;
   for k = 1:last
     m = modules(draw (numel (modules)));
-    [args, output_count, kind] = make_call(names{m});
+    [args, output_count, kind] = make_call(entries(m));
     if (replay_call > 0 && k < replay_call)
       continue;
     end
@@ -74,12 +65,10 @@ function fuzz_modules (seed, call_count, module_dir, trace_file, replay_call)
       else
         out = cell (1, output_count);
         [out{:}] = handles{m} (args{:});
-        % real double arrays: full ones, sparse ones from modeljacobian
-        % without a chain; envelopedist returns single distances and uint32
-        % or uint64 indices
-        sparse_output = strcmp (names{m}, "modeljacobian") && numel (args) == 5;
-        classes = {"double"};
-        if (strcmp (names{m}, "envelopedist")), classes = {"single", "uint32", "uint64"}; end
+        % real arrays of the classes the table names, sparse where it
+        % says so (modeljacobian without a chain)
+        sparse_output = entries(m).sparse (args);
+        classes = entries(m).classes;
         for j = find (! (cellfun (@(x) any (strcmp (class (x), classes)), out)
                          & cellfun ("isreal", out) & cellfun ("issparse", out) == sparse_output))
           % An output the module did not set stays undefined; the host
@@ -121,10 +110,12 @@ end
 % ---------------------------------------------------------------------------
 % Calls
 
-function [args, output_count, kind] = make_call(name)
+function [args, output_count, kind] = make_call(entry)
   % One call: a wholly random argument list (a fifth of the calls), a valid
   % call from the module's template, or a template call with one thing
-  % spoiled (an argument replaced, the list cut short or lengthened).
+  % spoiled (an argument replaced, the list cut short or lengthened). The
+  % template is the table's random call (module_calls), drawn with the
+  % generators below.
   r = rand ();
   if (r < 0.2)
     kind = "random";
@@ -135,8 +126,8 @@ function [args, output_count, kind] = make_call(name)
     output_count = draw([0 6]);
     return;
   end
-  args = template (name);
-  output_count = draw([0 max_outputs(name)]);
+  args = entry.random (generators ());
+  output_count = draw([0 entry.outputs]);
   if (r < 0.45)
     kind = "valid";
     return;
@@ -161,95 +152,10 @@ function [args, output_count, kind] = make_call(name)
   end
 end
 
-function n = max_outputs (name)
-  switch (name)
-    case "capsulesnap"
-      n = 4;
-    case {"facetsnap", "slabfaces", "modeljacobian"}
-      n = 2;
-    case "modelsnap"
-      n = 6;
-    case {"envelopescan", "envelopedist"}
-      n = 2;
-    otherwise
-      n = 1;
-  end
-end
-
-function args = template (name)
-  % Valid arguments, with planted degeneracies: coincident centres, a sphere
-  % inside the other, points at a centre or on an axis, extreme values.
-  switch (name)
-    case "capsulesnap"
-      c1 = column3 (); c2 = column3 ();
-      if (rand () < 0.1) c2 = c1; end
-      p = column3 ();
-      if (rand () < 0.15) p = c1 + rand () * (c2 - c1); end
-      args = {shaped(p), shaped(c1), shaped(c2), radius(), radius(), index(), index()};
-    case "capsulegap"
-      dims = [0 1 2 3 3 3 3 4 5 9];
-      d = dims(draw (numel (dims)));
-      c1 = randn (d, 1) * scale (); c2 = randn (d, 1) * scale ();
-      if (rand () < 0.1) c2 = c1; end
-      points = randn (d, point_count ()) * scale ();
-      if (rand () < 0.2 && columns (points) > 0)
-        points(:, 1) = c1 + rand () * (c2 - c1);
-      end
-      points = plant_specials (points);
-      args = {c1, c2, radius(), radius(), points};
-    case "modelsnap"
-      S = draw ([1 8]);
-      C = randn (3, S) * scale ();
-      R = abs (randn (1, S));
-      E = draw ([1 S], 2, draw ([0 4]));
-      T = draw ([1 S], 3, draw ([0 3]));
-      if (rand () < 0.1) R(1) = -R(1); end
-      if (rand () < 0.1 && ! isempty (E)) E(1) = 0.5; end
-      points = plant_specials (randn (3, point_count ()) * scale ());
-      args = {C, R, E, T, points};
-    case "modeljacobian"
-      S = draw ([0 8]); N = point_count ();
-      k = draw ([0 S], 3, N);
-      if (rand () < 0.1 && N > 0) k(1) = plant_specials (k(1) + 0.5); end
-      args = {randn(3, S), rand(1, S), k, plant_specials(rand (3, N)), ...
-              plant_specials(randn (3, N) * scale ())};
-      if (rand () < 0.4)  # the chained form
-        args{end + 1} = plant_specials (randn (4 * S + (rand () < 0.1), draw ([0 9])));
-        if (rand () < 0.5)  # its normal equations
-          args{end + 1} = plant_specials (randn (N + (rand () < 0.1), 1));
-        end
-      end
-    case "slabfaces"
-      c = {column3(), column3(), column3()};
-      if (rand () < 0.1) c{2} = c{1}; end
-      if (rand () < 0.1) c{3} = c{1} + rand () * (c{2} - c{1}); end  # collinear
-      args = {shaped(c{1}), shaped(c{2}), shaped(c{3}), radius(), radius(), radius()};
-    case "slabgap"
-      args = cell (1, 13);
-      for j = [1:3 7:12]
-        args{j} = shaped(column3());
-      end
-      for j = 4:6
-        args{j} = radius();
-      end
-      if (rand() < 0.1) args{2} = args{1}; end
-      points = plant_specials (randn (3, point_count ()) * scale ());
-      args{13} = points;
-    case "facetsnap"
-      a = column3 (); b = column3 (); c = column3 ();
-      t = rand ();
-      if (t < 0.1)
-        b = a;
-      elseif (t < 0.2)
-        c = a + rand () * (b - a);
-      end
-      args = {shaped(a), shaped(b), shaped(c), shaped(column3()), index(), index(), index()};
-    case "envelopescan"
-      args = {image()};
-    case "envelopedist"
-      methods = {"euclidean", "cityblock", "chessboard"};
-      args = {image() >= 0.5, methods{draw(3)}};
-  end
+function g = generators ()
+  g = struct ("draw", @draw, "scale", @scale, "point_count", @point_count, "column3", @column3, ...
+              "plant_specials", @plant_specials, "shaped", @shaped, "radius", @radius, ...
+              "index", @index, "image", @image);
 end
 
 function x = scale ()

@@ -6,19 +6,12 @@ function builds_agree (mex_dir, oct_dir)
   %   the same outputs bit for bit (class, size, every bit of every element,
   %   signed zeros and NaN payloads included) or the same error identifier
   %   and message, and the same help text. Prints "builds agree" last.
-  % the modules built in both folders, named by their files
-  module_dir = mex_dir;
-  % the modules built in the folder, named by their files (a new module
-  % needs no entry in a list here)
-  built = [dir(fullfile (module_dir, "*.oct")); dir(fullfile (module_dir, "*.mex"))];
-  [~, names] = cellfun (@fileparts, {built.name}, "UniformOutput", false);
-  names = unique (names);
-  oct_built = dir (fullfile (oct_dir, "*.oct"));
-  [~, oct_names] = cellfun (@fileparts, {oct_built.name}, "UniformOutput", false);
-  if (! isequal (names, unique (oct_names)))
+  addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "calls"));
+  names = built_modules (mex_dir);
+  if (! isequal (names, built_modules (oct_dir, {"oct"})))
     error ("builds_agree:modules", "the two builds hold different modules");
   end
-  calls = table_of_calls ();
+  calls = table_of_calls (names);
   [mex_results, mex_help] = run_table (mex_dir, "mex", names, calls);
   [oct_results, oct_help] = run_table (oct_dir, "oct", names, calls);
 
@@ -113,61 +106,15 @@ function yes = same_bits (a, b)
   end
 end
 
-function calls = table_of_calls ()
-  % Per module: valid calls with every output count up to one too many, the
-  % argument list cut short and lengthened, and every argument in turn
+function calls = table_of_calls (names)
+  % Per module, the table's calls (module_calls): valid and refused calls
+  % with every output count up to one too many, the argument list cut short
+  % and lengthened, and every argument of the first valid call in turn
   % replaced by each value of a set of wrong classes and shapes, and of
   % values the modules take but the builds read by different routes
   % (ranges, diagonal and permutation matrices, integer and logical
   % scalars, longer arrays, a classdef object).
-  p = [2; 5; 0]; c1 = [0; 0; 0]; c2 = [4; 0; 0];
-  a = [0; 0; 0]; b = [4; 0; 0]; c = [0; 3; 1];
-  [centres, radii, f, g] = sample_slab ();
-  slab = [num2cell(centres, 1), num2cell(radii), num2cell(f, 1), num2cell(g, 1)];
-  randn ("twister", 7); rand ("twister", 7);
-  points = randn (3, 50) * 3;
-  points(:, 1:6) = [c1, c2, [2; 0; 0], [NaN; 0; 0], [Inf; 1; 0], [-0; 0; 0]];
-  model = [0 0 0; 4 0 0; 0 4 0; 4 4 1]';
-  model_radii = [1 0.8 0.6 0.5];
-  image = double (rand (23, 17) < 0.08);
-  image([3 40 77]) = [NaN Inf 0.5];
-
-  templates = {
-    "capsulesnap",  4, {p, c1, c2, 2, 1, 7, 9};
-    "capsulesnap",  4, {[2; 0.5; 0], c2, c1, 1, 2, -1, 2^64};
-    "capsulesnap",  4, {[2, 0, 0], c1, c2, 2, 1, 7.9, -0.5};
-    "capsulesnap",  4, {p, c1, c1, 2, 1, NaN, Inf};
-    "capsulegap",   1, {c1, c2, 2, 1, points};
-    "capsulegap",   1, {[0; 0], [3; 0], 1, 1, [1.5 1.5 -2; 3 0.5 0]};
-    "capsulegap",   1, {zeros(5, 1), ones(5, 1), 1, 2, randn(5, 9)};
-    "capsulegap",   1, {c1, c2, 2, 1, zeros(3, 0)};
-    "slabfaces",    2, [slab(1:6)];
-    "slabfaces",    2, {[0; 0; 0], [4; 0; 0], [0; 4; 0], 1, 2, 0};
-    "slabfaces",    2, {c1, c2, [8; 0; 0], 1, 1, 1};
-    "slabgap",      1, [slab, {points}];
-    "slabgap",      1, [slab, {zeros(3, 0)}];
-    "facetsnap",    2, {a, b, c, [1; 1; 2], 1, 2, 3};
-    "facetsnap",    2, {a, a, c, [-1; 5; 0], 4.9, -2.7, 2^31 - 1};
-    "facetsnap",    2, {a, b, c, [NaN; 0; 0], 1, 2, 3};
-    "envelopescan", 2, {image};
-    "envelopescan", 2, {zeros(4, 6)};
-    "envelopescan", 2, {zeros(0, 5)};
-    "envelopescan", 2, {7};
-    "envelopedist", 2, {image > 0.5};
-    "envelopedist", 2, {uint8(image > 0.5), "cityblock"};
-    "envelopedist", 2, {rand(5, 4, 3) > 0.8, "euclidean", [0.5 1 3]};
-    "envelopedist", 2, {zeros(4, 6)};
-    "envelopedist", 2, {zeros(0, 5, 2)};
-    "envelopedist", 1, {image, "quasi-euclidean"};
-    "modelsnap",    6, {model, model_radii, [2 1; 4 2], [1; 2; 3], points};
-    "modelsnap",    6, {model, model_radii, zeros(2, 0), [1 2; 2 4; 3 3], points(:, 1:7)};
-    "modelsnap",    6, {model, model_radii, [1; 2], [], zeros(3, 0)};
-    "modeljacobian", 1, {model, model_radii, [1 2 0; 2 0 0; 3 0 0]', [0.2 1 0; 0.3 0 0; 0.5 0 0]', randn(3, 3)};
-    "modeljacobian", 1, {model, model_radii, [4 4 0; 1 0 0; 0 0 0]', [NaN 1 0; 0.5 0 0; 0 0 0]', [1 0 -0; 0 0 1; 0 1 0]'};
-    "modeljacobian", 1, {model, model_radii, zeros(3, 0), zeros(3, 0), zeros(3, 0)};
-    "modeljacobian", 1, {model, model_radii, [1 2 0; 2 0 0; 3 0 0]', [0.2 1 0; 0.3 0 0; 0.5 0 0]', randn(3, 3), [randn(16, 6), [Inf; NaN; zeros(14, 1)]]};
-    "modeljacobian", 2, {model, model_radii, [1 2 0; 2 0 0; 3 0 0]', [0.2 1 0; 0.3 0 0; 0.5 0 0]', randn(3, 3), randn(16, 7), [0.5; NaN; -1]}};
-
+  p = [2; 5; 0];
   replacements = {sparse(p), complex(p), single(p), int8(p), uint64(p), p > 1, "abc", {p}, ...
                   struct("x", p), @sin, [], zeros(3, 0), zeros(0, 3), zeros(3, 1, 2), ...
                   1:3, (1:4).', eye(3), true, int64(2^62 + 1), uint8(200), single(2.5), ...
@@ -175,27 +122,9 @@ function calls = table_of_calls ()
                   rand(2, 2, 2), "", cell(0, 1), p.', [p; 1], ...
                   eye(3)(:, [2 3 1]), 1:0, (3:-1:1).', complex(p, 0), sparse(p > 1), ...
                   containers.Map(), int16(zeros(3, 1, 2)), single(NaN), {}};
-
   calls = {};
-  for t = 1:rows (templates)
-    [module, most, args] = templates{t, :};
-    for n = 0:most + 1
-      calls{end + 1} = call (module, n, args);
-    end
-    for cut = 0:numel (args) - 1
-      calls{end + 1} = call (module, 1, args(1:cut));
-    end
-    calls{end + 1} = call (module, 1, [args, {p}]);
-    if (t > 1 && strcmp (module, templates{t - 1, 1}))
-      continue;   % the replacements once per module
-    end
-    for j = 1:numel (args)
-      for r = 1:numel (replacements)
-        spoiled = args;
-        spoiled{j} = replacements{r};
-        calls{end + 1} = call (module, most, spoiled);
-      end
-    end
+  for m = 1:numel (names)
+    calls = [calls, expanded_calls(module_calls (names{m}), replacements)];
   end
 end
 
