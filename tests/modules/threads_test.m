@@ -46,6 +46,27 @@
 %!  endif
 %!endfunction
 
+%!function out = all_outputs (f, count, args)
+%!  out = cell (1, count);
+%!  [out{:}] = f (args{:});
+%!endfunction
+
+%!test # every module of the table of calls that shares its work among threads, on its sized call
+%! addpath (fullfile (fileparts (which ("run_module_test")), "..", "calls"));
+%! rand ("seed", 20); randn ("seed", 20);
+%! threaded = 0;
+%! for name = built_modules (fileparts (which ("capsulegap")))
+%!   entry = module_calls (name{1});
+%!   if (isempty (entry.sized)), continue; endif
+%!   threaded += 1;
+%!   for n = [0 1 7 4095 4096 4097 65537]
+%!     args = entry.sized (n);
+%!     same_bits_for_every_count (sprintf ("%s, sized call of %d", name{1}, n), ...
+%!       @() all_outputs (str2func (name{1}), entry.valid{1, 1}, args));
+%!   endfor
+%! endfor
+%! assert (threaded > 0);
+
 %!test # capsulegap: tiny, odd and many-chunk point counts, in 2, 3 and 5 dimensions
 %! rand ("seed", 21);
 %! for d = [2 3 5]
@@ -57,19 +78,10 @@
 %!   endfor
 %! endfor
 
-%!function [centres, radii, f, g] = sample_slab_for_threads ()
-%!  ## three spheres and their two tangent triangles
-%!  centres = [0 0 0; 4 0 0; 1 3 0]'; radii = [1.5 1 0.75];
-%!  a = centres(:, 2) - centres(:, 1); b = centres(:, 3) - centres(:, 1);
-%!  xy = [a'; b'] \ [radii(1) - radii(2); radii(1) - radii(3)];
-%!  m = cross (a, b); m = m / norm (m);
-%!  f = centres + (xy + sqrt (1 - xy' * xy) * m) * radii;
-%!  g = centres + (xy - sqrt (1 - xy' * xy) * m) * radii;
-%!endfunction
-
 %!test # slabgap: tiny, odd and many-chunk point counts
 %! rand ("seed", 22);
-%! [c, r, tf, tg] = sample_slab_for_threads ();
+%! addpath (fullfile (fileparts (which ("run_module_test")), "..", "calls"));
+%! [c, r, tf, tg] = sample_slab ();
 %! for n = [0 1 2 3 7 511 512 513 2048 8191 100003]
 %!   P = points_with_edges (3, n);
 %!   same_bits_for_every_count (sprintf ("slabgap n=%d", n), ...

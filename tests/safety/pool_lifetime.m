@@ -8,16 +8,23 @@ function pool_lifetime (module_dir)
   % same bits. Last, threaded calls and then `exit` while the workers spin.
   % Prints "pool lifetime test done" just before that exit.
   addpath (module_dir);
+  addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "calls"));
   setenv ("HULLKIT_NUM_THREADS", "4");
-  modules = {"capsulegap", "slabgap", "envelopescan", "modelsnap"};
+  % the modules that share their work among threads (module_calls)
+  modules = {};
+  for name = built_modules (module_dir)
+    if (! isempty (module_calls (name{1}).sized))
+      modules{end + 1} = name{1};
+    end
+  end
   baseline = numel (task_ids ());
-  want = call_all (module_dir);
+  want = call_all (modules);
   pause (0.05);  # workers start each other: some may start after the call
   after = numel (task_ids ());
   if (after <= baseline || after > baseline + 3 * numel (modules))
     error ("pool_lifetime:threads", "%d threads before the calls, %d after", baseline, after);
   endif
-  same (call_all (module_dir), want, "the second round of calls");
+  same (call_all (modules), want, "the second round of calls");
   if (numel (task_ids ()) != after)
     error ("pool_lifetime:kept", "the second round started threads (%d, then %d)", after, ...
            numel (task_ids ()));
@@ -25,7 +32,7 @@ function pool_lifetime (module_dir)
   printf ("%d worker threads for %d modules, kept between calls\n", after - baseline, numel (modules));
 
   % Idle: well past the workers' spin, 0.3 s of no CPU in any other thread
-  % (a clock tick is 10 ms; four modules' spinning workers would take ~100).
+  % (a clock tick is 10 ms; each module's spinning workers would take ~25).
   pause (0.05);
   ticks = others_ticks ();
   pause (0.3);
@@ -36,13 +43,13 @@ function pool_lifetime (module_dir)
   printf ("idle: %d clock ticks in 0.3 s\n", used);
 
   % A child forked right after threaded calls, while the workers spin.
-  call_all (module_dir);
+  call_all (modules);
   pid = fork ();
   if (pid == 0)
     status = 1;
     try
       fresh = numel (task_ids ()) == 1;
-      status = 2 * ! fresh + 4 * ! isequaln (call_all (module_dir), want);
+      status = 2 * ! fresh + 4 * ! isequaln (call_all (modules), want);
     end_try_catch
     exit (status);
   endif
@@ -55,7 +62,7 @@ function pool_lifetime (module_dir)
   for clearing = {"clear functions", "clear all"}
     clear_in_own_scope (clearing{1});
     maps = fileread ("/proc/self/maps");
-    for m = {"capsulegap", "slabgap", "envelopescan", "modelsnap"}
+    for m = modules
       if (! isempty (strfind (maps, fullfile (module_dir, m{1}))))
         error ("pool_lifetime:loaded", "%s: %s is still loaded", clearing{1}, m{1});
       endif
@@ -64,30 +71,25 @@ function pool_lifetime (module_dir)
     if (left != baseline)
       error ("pool_lifetime:left", "%s: %d threads, %d before the calls", clearing{1}, left, baseline);
     endif
-    same (call_all (module_dir), want, ["the calls after " clearing{1}]);
+    same (call_all (modules), want, ["the calls after " clearing{1}]);
     printf ("%s: modules unloaded, their threads gone, loaded again\n", clearing{1});
   endfor
 
-  call_all (module_dir);
+  call_all (modules);
   printf ("pool lifetime test done\n");
   exit (0);
 end
 
-function outputs = call_all (module_dir)
-  % One call of each threaded module on inputs of many chunks; the same
-  % inputs every time.
-  rand ("twister", 5);
-  P = 6 * rand (3, 200000) - 3;
-  [c, r, tf, tg] = sample_slab ();
-  image = double (rand (700, 500) < 0.01);
-  fixtures = fullfile (fileparts (mfilename ("fullpath")), "..", "fixtures");
-  addpath (fixtures);
-  [C, R, E, T] = hand_model ();
-  outputs = {capsulegap([0; 0; 0], [4; 1; 0], 2, 1, P), ...
-             slabgap(c(:, 1), c(:, 2), c(:, 3), r(1), r(2), r(3), tf(:, 1), tf(:, 2), tf(:, 3), ...
-                     tg(:, 1), tg(:, 2), tg(:, 3), P), ...
-             nthargout(1:2, @envelopescan, image), ...
-             modelsnap(C, R, E, T, P(:, 1:20000))};
+function outputs = call_all (modules)
+  % One call of each threaded module on inputs of many chunks (200000
+  % points, pixels or voxels); the same inputs every time.
+  rand ("twister", 5); randn ("twister", 5);
+  outputs = cell (size (modules));
+  for m = 1:numel (modules)
+    entry = module_calls (modules{m});
+    args = entry.sized (200000);
+    outputs{m} = nthargout (1:entry.valid{1, 1}, str2func (modules{m}), args{:});
+  end
 end
 
 function clear_in_own_scope (how)
