@@ -188,7 +188,10 @@ function P = cloud (n)
   % make on one CPU for the long calls)
   P = 6 * rand (3, min (n, 1e6)) - 3;
   if (n > 1e6)
-    P = repmat (P, 1, ceil (n / 1e6))(:, 1:n);
+    P = repmat (P, 1, ceil (n / 1e6));
+    if (columns (P) > n)
+      P = P(:, 1:n);
+    end
   end
 end
 

@@ -4,12 +4,7 @@ function d = output_digest (outputs)
   %   sparsity and every bit of its elements (signed zeros and NaN payloads
   %   included; a sparse array by its nonzeros). Two cells of the same
   %   digest hold the same bits; a digest crosses between processes at the
-  %   cost of 32 characters, however large the outputs. An array that is
-  %   not a cell stands for the cell of it (nthargout (1:1, ...) gives the
-  %   output itself).
-  if (! iscell (outputs))
-    outputs = {outputs};
-  end
+  %   cost of 32 characters, however large the outputs.
   parts = {};
   for k = 1:numel (outputs)
     x = outputs{k};

@@ -46,11 +46,6 @@
 %!  endif
 %!endfunction
 
-%!function out = all_outputs (f, count, args)
-%!  out = cell (1, count);
-%!  [out{:}] = f (args{:});
-%!endfunction
-
 %!test # every module of the table of calls that shares its work among threads, on its sized call
 %! addpath (fullfile (fileparts (which ("run_module_test")), "..", "calls"));
 %! rand ("seed", 20); randn ("seed", 20);
@@ -62,7 +57,7 @@
 %!   for n = [0 1 7 4095 4096 4097 65537]
 %!     args = entry.sized (n);
 %!     same_bits_for_every_count (sprintf ("%s, sized call of %d", name{1}, n), ...
-%!       @() all_outputs (str2func (name{1}), entry.valid{1, 1}, args));
+%!       @() call_outputs (name{1}, entry.valid{1, 1}, args));
 %!   endfor
 %! endfor
 %! assert (threaded > 0);

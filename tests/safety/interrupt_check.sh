@@ -17,20 +17,34 @@ octave="${OCTAVE:-octave-cli}"
 limit=0.5   # seconds from the signal to the end of the call
 delay=0.3   # seconds from entering a call to the signal
 
-# sizes: points of capsulegap, slabgap and modelsnap, the side of
-# envelopescan's image and of envelopedist's volume
-capsule_points=60000000
-slab_points=16000000
-model_points=4000000
-side=7000
-volume=400
 threads=3
 pin=(taskset -c "$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')")
+column=1   # the short size of the table's interrupt entry
 if [ "$size" = long ]; then
-  capsule_points=100000000 slab_points=100000000 model_points=30000000 side=20000 volume=600 threads=2 pin=() delay=0.1
+  column=2 threads=2 pin=() delay=0.1
 fi
-# Peak: the largest of the three calls' inputs and outputs, plus a margin.
-needed=$(( (capsule_points * 32 > side * side * 24 ? capsule_points * 32 : side * side * 24) * 11 / 10 ))
+calls_dir="$(cd "$(dirname "$0")/../calls" && pwd)"
+
+# The plan from the table of calls (module_calls): each built module with an
+# interrupt size, that size, its output count and the bytes its inputs and
+# outputs take (scaled from a call of 10^5 elements).
+plan="$("$octave" --no-history --no-gui --norc --quiet --eval "
+  addpath ('$module_dir'); addpath ('$calls_dir');
+  for name = built_modules ('$module_dir')
+    e = module_calls (name{1});
+    if (isempty (e.interrupt)), continue; end
+    args = e.sized (1e5);
+    out = call_outputs (name{1}, e.valid{1, 1}, args);
+    n = e.interrupt($column);
+    bytes = (whos ('args').bytes + whos ('out').bytes) * n / 1e5;
+    printf ('plan %s %d %d %d\\n', name{1}, n, e.valid{1, 1}, round (bytes));
+  end" 2>&1 | grep '^plan ')"
+if [ -z "$plan" ]; then
+  echo "failed: no module to interrupt in $module_dir"; exit 1
+fi
+modules=($(awk '{print $2}' <<<"$plan"))
+# Peak: the largest call's inputs and outputs, plus a margin.
+needed=$(awk '{ if ($5 > m) m = $5 } END { printf "%d", m * 1.1 }' <<<"$plan")
 available=$(( $(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) * 1024 ))
 if [ "$available" -lt "$needed" ]; then
   echo "skipped: needs $(( needed >> 20 )) MiB of available memory, $(( available >> 20 )) MiB available"
@@ -61,25 +75,21 @@ clear out $cleanup
 EOF
 }
 {
-  echo "addpath ('$module_dir');"
+  echo "addpath ('$module_dir'); addpath ('$calls_dir');"
   if [ -n "$threads" ]; then echo "setenv ('HULLKIT_NUM_THREADS', '$threads');"; fi
   echo "rand ('seed', 5);"
   # small calls whose results the session must still give at the end
-  echo "small = {capsulegap([0; 0; 0], [4; 0; 0], 2, 1, [2; 5; 0]), nthargout(1:2, @envelopescan, [0 1; 0 0])};"
+  echo "names = {$(printf "'%s' " "${modules[@]}")};"
+  echo "small = cellfun (@(m) call_outputs (m, module_calls (m).valid{1, 1}, module_calls (m).valid{1, 2}), names, 'UniformOutput', false);"
 } > "$script"
-# Inputs repeat a random block: quick to make on one CPU.
-call capsulegap "P = repmat (6 * rand (3, 1e6) - 3, 1, $capsule_points / 1e6);" \
-  "capsulegap ([0; 0; 0], [4; 1; 0], 2, 1, P)" "P"
-call slabgap "P = repmat (6 * rand (3, 1e6) - 3, 1, $slab_points / 1e6); up = [0; 0; 1]; c = [0 4 1; 0 0 3; 0 0 0];" \
-  "slabgap (c(:, 1), c(:, 2), c(:, 3), 1, 1, 1, c(:, 1) + up, c(:, 2) + up, c(:, 3) + up, c(:, 1) - up, c(:, 2) - up, c(:, 3) - up, P)" "P"
-fixtures="$(cd "$(dirname "$0")/../fixtures" && pwd)"
-call modelsnap "addpath ('$fixtures'); [C, R, E, T] = hand_model (); P = repmat ([16; 34; 6] .* rand (3, 1e6) - [7; 17; 3], 1, $model_points / 1e6);" \
-  "modelsnap (C, R, E, T, P)" "P C R E T"
-call envelopescan "image = repmat (double (rand ($side, 1000) < 0.01), 1, $side / 1000);" "nthargout (1:2, @envelopescan, image)" "image"
-call envelopedist "bw = repmat (rand ($volume, $volume, 20) < 0.01, 1, 1, $volume / 20);" "nthargout (1:2, @envelopedist, bw)" "bw"
+while read -r _ module n outputs _; do
+  call "$module" "e = module_calls ('$module'); args = e.sized ($n);" \
+    "call_outputs ('$module', $outputs, args)" "args e"
+done <<<"$plan"
 cat >> "$script" <<'EOF'
-ok = isequal (small, {capsulegap([0; 0; 0], [4; 0; 0], 2, 1, [2; 5; 0]), ...
-                      nthargout(1:2, @envelopescan, [0 1; 0 0])});
+ok = isequaln (small, cellfun (@(m) call_outputs (m, module_calls (m).valid{1, 1}, ...
+                                                  module_calls (m).valid{1, 2}), ...
+                              names, 'UniformOutput', false));
 printf ("session goes on %d\n", ok); fflush (stdout);
 EOF
 
@@ -98,7 +108,7 @@ wait_for() {
 }
 
 status=0
-for module in capsulegap slabgap modelsnap envelopescan envelopedist; do
+for module in "${modules[@]}"; do
   if ! wait_for "calling $module" 600 > /dev/null; then
     echo "failed: $module was never called"; status=1; break
   fi

@@ -29,10 +29,7 @@ function parallel_workers (module_dir)
     % each call several times, so that every worker makes calls of each kind
     args = repmat (args, 1, 4);
     most = num2cell (repmat (most, 1, 4));
-    % the module named in the function's text: a handle to a MEX file held
-    % in an anonymous function's variables makes Octave crash at exit once
-    % parcellfun has run it
-    run = str2func (sprintf ("@(a, n) output_digest (nthargout (1:n, @%s, a{:}))", name{1}));
+    run = @(a, n) output_digest (call_outputs (name{1}, n, a));
     serial = cellfun (run, args, most, "UniformOutput", false);
     parallel = parcellfun (workers, run, args, most, "UniformOutput", false, "VerboseLevel", 0);
     if (! isequal (parallel, serial))

@@ -88,7 +88,7 @@ function outputs = call_all (modules)
   for m = 1:numel (modules)
     entry = module_calls (modules{m});
     args = entry.sized (200000);
-    outputs{m} = nthargout (1:entry.valid{1, 1}, str2func (modules{m}), args{:});
+    outputs{m} = call_outputs (modules{m}, entry.valid{1, 1}, args);
   end
 end
 
