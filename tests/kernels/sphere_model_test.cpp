@@ -39,21 +39,46 @@ struct Model {
 
 // A third sphere touching the side of the Capsule of the other two from
 // inside has no two tangent planes with them, and its depth in that
-// Capsule rounds to +2.8e-17, not 0: the margin of rounding makes the Slab
-// that Capsule (its hull), where without it the model would be refused.
+// Capsule, 0 in exact arithmetic, rounds to a little above 0: the margin of
+// rounding makes the Slab that Capsule (its hull), where without it the
+// model would be refused. The margin has two terms, and each case needs its
+// own: a part whose coordinates are as large as its size (depth +2.8e-17,
+// within both terms), and radii 1000 times the length of the axis near the
+// origin (depth +3.3e-16, where 2^-44 of the largest coordinate is 5.7e-17
+// and only the term of the Capsule's size, 2e-12, covers it). The third
+// radius of the second case is the exact depth of its centre, to long
+// double precision, rounded.
 TEST(SphereModelParts, ASphereTouchingACapsuleFromInsideMakesTheSlabThatCapsule) {
-  Model m;
-  m.balls = {{{0, 0, 0}, 1},
-             {{4, 0, 0}, 0.6},
-             {{1.1865544590584418, -0.42502336240035044, -0.49077536834863089},
-              0.23536447115336145}};
-  m.slabs = {0, 1, 2};
-  m.prepare();
-  ASSERT_EQ(ModelProblem::none, m.check.problem);
-  EXPECT_EQ(PartShape::capsule, m.prepared.parts[0].shape);
-  for (const Vec3& p : {Vec3{2, 3, 0}, Vec3{1, -0.5, -0.4}, Vec3{-2, 0.1, 0}, Vec3{4.5, 0, 0.3}}) {
-    EXPECT_NEAR(oracle::hull_signed_distance(m.balls, p), part_signed_distance(m.prepared, 0, p),
-                1e-12);
+  struct Case {
+    const char* name;
+    std::vector<Ball> balls;
+    std::vector<Vec3> points;
+  };
+  const Case cases[] = {
+      {"coordinates as large as the part",
+       {{{0, 0, 0}, 1},
+        {{4, 0, 0}, 0.6},
+        {{1.1865544590584418, -0.42502336240035044, -0.49077536834863089}, 0.23536447115336145}},
+       {{2, 3, 0}, {1, -0.5, -0.4}, {-2, 0.1, 0}, {4.5, 0, 0.3}}},
+      {"radii far larger than the axis",
+       {{{0, 0, 0}, 1},
+        {{1e-3, 0, 0}, 1 - 4e-4},
+        {{0.00037633409994557686, 0.26695430677033111, 0.020369810441749858},
+         0.73226940274220498}},
+       {{0.5, 1.5, 0}, {0, 0.3, 0.1}, {-2, 0.1, 0}, {0.002, 0, 1.2}}},
+  };
+  for (const Case& k : cases) {
+    Model m;
+    m.balls = k.balls;
+    m.slabs = {0, 1, 2};
+    m.prepare();
+    ASSERT_EQ(ModelProblem::none, m.check.problem) << k.name;
+    EXPECT_EQ(PartShape::capsule, m.prepared.parts[0].shape) << k.name;
+    for (const Vec3& p : k.points) {
+      EXPECT_NEAR(oracle::hull_signed_distance(m.balls, p), part_signed_distance(m.prepared, 0, p),
+                  1e-12)
+          << k.name;
+    }
   }
 }
 
