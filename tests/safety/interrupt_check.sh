@@ -28,7 +28,7 @@ calls_dir="$(cd "$(dirname "$0")/../calls" && pwd)"
 # The plan from the table of calls (module_calls): each built module with an
 # interrupt size, that size, its output count and the bytes its inputs and
 # outputs take (scaled from a call of 10^5 elements).
-plan="$("$octave" --no-history --no-gui --norc --quiet --eval "
+plan_output="$("$octave" --no-history --no-gui --norc --quiet --eval "
   addpath ('$module_dir'); addpath ('$calls_dir');
   for name = built_modules ('$module_dir')
     e = module_calls (name{1});
@@ -38,7 +38,8 @@ plan="$("$octave" --no-history --no-gui --norc --quiet --eval "
     n = e.interrupt($column);
     bytes = (whos ('args').bytes + whos ('out').bytes) * n / 1e5;
     printf ('plan %s %d %d %d\\n', name{1}, n, e.valid{1, 1}, round (bytes));
-  end" 2>&1 | grep '^plan ')"
+  end" 2>&1)" || { echo "failed: no plan from the table of calls:"; echo "$plan_output"; exit 1; }
+plan="$(grep '^plan ' <<<"$plan_output")"
 if [ -z "$plan" ]; then
   echo "failed: no module to interrupt in $module_dir"; exit 1
 fi
