@@ -14,32 +14,52 @@ namespace {
 
 // A point whose magnitudes, with the Capsule's, need the scaled call
 // (scale_range.h) gets NaN here, and the single-point kernel answers it.
+HULLKIT_INLINE double unless_scaled(bool capsule_out_of_range, const double* p, double distance) {
+  const bool x = out_of_range(p[0], 2), y = out_of_range(p[1], 2), z = out_of_range(p[2], 2);
+  const bool scale = capsule_out_of_range | x | y | z;
+  return scale ? std::numeric_limits<double>::quiet_NaN() : distance;
+}
+
 HULLKIT_BATCH_CLONES
 void distances3(const PreparedCapsule& c, bool capsule_out_of_range, const double* points,
                 std::size_t n, double* out) {
-  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) {
     const double* p = points + 3 * i;
-    const bool x = out_of_range(p[0], 2), y = out_of_range(p[1], 2), z = out_of_range(p[2], 2);
-    const bool scale = capsule_out_of_range | x | y | z;
     // The one Capsule rule, over the prepared Capsule: its sums start from
     // the first term where the single-point kernel's start at 0.0, which can
     // change only the sign of a zero t, and with it the sign of zero
     // coordinates that every later use squares: the same bits.
-    const double distance = capsule_signed_distance(c, {p[0], p[1], p[2]});
-    out[i] = scale ? nan : distance;
+    out[i] = unless_scaled(capsule_out_of_range, p, capsule_signed_distance(c, {p[0], p[1], p[2]}));
+  }
+}
+
+// distances3, each point's plain projection kept as well.
+HULLKIT_BATCH_CLONES
+void distances3_projected(const PreparedCapsule& c, bool capsule_out_of_range,
+                          const double* points, std::size_t n, double* out,
+                          CapsulePoints* projections) {
+#pragma omp simd
+  for (std::size_t i = 0; i < n; ++i) {
+    const double* p = points + 3 * i;
+    out[i] = unless_scaled(capsule_out_of_range, p,
+                           capsule_signed_distance(c, {p[0], p[1], p[2]}, projections[i]));
   }
 }
 
 }  // namespace
 
 void capsule_signed_distances_in_range(const PreparedCapsule& capsule, const double* points,
-                                       std::size_t n, double* out) {
+                                       std::size_t n, double* out, CapsulePoints* projections) {
   MagnitudeRange capsule_range;
   capsule_range.add(capsule.c1), capsule_range.add(capsule.c2);
   capsule_range.add(capsule.r1), capsule_range.add(capsule.r2);
-  distances3(capsule, scale_exponent(capsule_range, 2) != 0, points, n, out);
+  const bool out_of_range = scale_exponent(capsule_range, 2) != 0;
+  if (projections) {
+    distances3_projected(capsule, out_of_range, points, n, out, projections);
+  } else {
+    distances3(capsule, out_of_range, points, n, out);
+  }
 }
 
 void capsule_signed_distances(const double* c1, const double* c2, double r1, double r2,

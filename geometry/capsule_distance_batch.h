@@ -21,7 +21,10 @@ void capsule_signed_distances(const double* c1, const double* c2, double r1, dou
 // kernel must answer (a point or a Capsule of a magnitude it scales, or a
 // NaN result); the caller then calls capsule_signed_distance with the
 // spheres in its own order (its far points are placed from the first).
+// With `projections`, projections[i] = project_onto_capsule(capsule, p_i)
+// as well, bit for bit, from the same evaluation (where out[i] is not NaN).
 void capsule_signed_distances_in_range(const PreparedCapsule& capsule, const double* points,
-                                       std::size_t n, double* out);
+                                       std::size_t n, double* out,
+                                       CapsulePoints* projections = nullptr);
 
 }  // namespace hullkit

@@ -27,6 +27,9 @@ struct Packet {
   Box bounds;             // holds every point
   double largest_margin;
   double largest_best;  // of best: never NaN (NaN never replaces a best)
+  // With `hits` (the caller's, by slot), the kernel's answer that gave each
+  // point its best
+  PartHit* hits = nullptr;
 };
 
 // A lower bound of every point's distance to the parts inside the box (see
@@ -102,20 +105,31 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
   }
   if (count == 0) return;
   const ModelPart& part = model.parts[number];
-  if (part.shape == PartShape::capsule && part.to_frame != 1) {
+  // the kernels' projections, kept for the points this part becomes the
+  // best of
+  CapsulePoints capsule_hits[kPacketSize];
+  SlabProjection slab_hits[kPacketSize];
+  bool known[kPacketSize];
+  const bool keep = packet.hits != nullptr;
+  const bool capsule = part.shape == PartShape::capsule;
+  if (capsule && part.to_frame != 1) {
     // a Capsule prepared in a scaled frame: its distance is computed unscaled
     for (int j = 0; j < count; ++j) {
       const double* p = gathered + 3 * j;
       distances[j] = part_signed_distance(model, number, {p[0], p[1], p[2]});
+      known[j] = false;
     }
-  } else if (part.shape == PartShape::capsule) {
-    capsule_signed_distances_in_range(model.capsules[part.form], gathered, count, distances);
+  } else if (capsule) {
+    capsule_signed_distances_in_range(model.capsules[part.form], gathered, count, distances,
+                                      keep ? capsule_hits : nullptr);
     for (int j = 0; j < count; ++j) {
       const double* p = gathered + 3 * j;
-      if (distances[j] != distances[j]) {
-        distances[j] = part_signed_distance(model, number, {p[0], p[1], p[2]});
-      }
+      known[j] = distances[j] == distances[j];
+      if (!known[j]) distances[j] = part_signed_distance(model, number, {p[0], p[1], p[2]});
     }
+  } else if (keep) {
+    slab_signed_distances(model.slabs[part.form].geometry, gathered, count, ceiling, distances,
+                          slab_hits, known);
   } else {
     // a distance above the point's best neither replaces it nor ties
     slab_signed_distances(model.slabs[part.form].geometry, gathered, count, ceiling, distances);
@@ -125,6 +139,16 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
     if (replaces(distances[j], number, packet.best[i], packet.part[i])) {
       packet.best[i] = distances[j];
       packet.part[i] = number;
+      if (!keep) continue;
+      PartHit& hit = packet.hits[packet.slot[i]];
+      hit.known = known[j];
+      if (!known[j]) continue;
+      if (capsule) {
+        hit.projection.skeleton_point = capsule_hits[j].skeleton_point;
+        hit.projection.surface_point = capsule_hits[j].surface_point;
+      } else {
+        hit.projection = slab_hits[j];
+      }
     }
   }
   double largest = -std::numeric_limits<double>::infinity();
@@ -223,8 +247,12 @@ void search(const SphereModel& model, const ModelHierarchy& tree, const PacketGu
 }  // namespace
 
 void nearest_parts(const SphereModel& model, const ModelHierarchy& tree, const double* points,
-                   int n, PacketGuesses& guesses, NearestPart* nearest) {
+                   int n, PacketGuesses& guesses, NearestPart* nearest, PartHit* hits) {
   Packet packet;
+  if (hits) {
+    for (int i = 0; i < n; ++i) hits[i].known = false;
+    packet.hits = hits;
+  }
   for (int i = 0; i < n; ++i) {
     const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
     if (!packet_point(model, p)) {

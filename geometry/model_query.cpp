@@ -107,13 +107,20 @@ bool projects(const ModelQueryOutputs& outputs) {
 }
 
 // projection[j] = project_onto_part(model, nearest[j].part, p_j) for the n
-// points of a packet: the points of each part together.
+// points of a packet: from hits[j] where the search kept it, the others'
+// projections computed for the points of each part together.
 void project_packet(const SphereModel& model, const double* points, int n,
-                    const NearestPart* nearest, PartProjection* projection) {
-  bool done[kPacketSize] = {};
+                    const NearestPart* nearest, const PartHit* hits,
+                    PartProjection* projection) {
+  bool done[kPacketSize];
   double group[3 * kPacketSize];
   int members[kPacketSize];
   PartProjection projected[kPacketSize];
+  // finished from the search's kernel answers where it kept them
+  for (int j = 0; j < n; ++j) {
+    const double* p = points + 3 * j;
+    done[j] = project_onto_part(model, nearest[j].part, {p[0], p[1], p[2]}, hits[j], projection[j]);
+  }
   for (int j = 0; j < n; ++j) {
     if (done[j]) continue;
     int count = 0;
@@ -172,6 +179,7 @@ void answer_span(const SphereModel& model, const ModelHierarchy& tree, const dou
                  PacketGuesses& guesses, const ModelQueryOutputs& outputs) {
   double packet[3 * kPacketSize];
   NearestPart nearest[kPacketSize];
+  PartHit hits[kPacketSize];  // the kernels' projections of the nearest parts
   PartProjection projection[kPacketSize];
   for (std::size_t start = 0, n = 0; start < count; start += n) {
     // up to kPacketSize points in order, while their box stays within the
@@ -189,8 +197,12 @@ void answer_span(const SphereModel& model, const ModelHierarchy& tree, const dou
       }
       packet[3 * n] = p[0], packet[3 * n + 1] = p[1], packet[3 * n + 2] = p[2];
     }
-    nearest_parts(model, tree, packet, static_cast<int>(n), guesses, nearest);
-    if (projects(outputs)) project_packet(model, packet, static_cast<int>(n), nearest, projection);
+    if (projects(outputs)) {
+      nearest_parts(model, tree, packet, static_cast<int>(n), guesses, nearest, hits);
+      project_packet(model, packet, static_cast<int>(n), nearest, hits, projection);
+    } else {
+      nearest_parts(model, tree, packet, static_cast<int>(n), guesses, nearest);
+    }
     for (std::size_t j = 0; j < n; ++j) {
       write_answers(nearest[j], projection[j], index[local[start + j]], outputs);
     }

@@ -32,11 +32,24 @@ HULLKIT_INLINE EdgeValues edge_values(const PreparedCapsule& c, Vec3 p) {
   return {point_distance(q, s), edge.offset, point_distance(p, q)};
 }
 
+// edge_values, and the projection's s and t, coordinate by coordinate (a
+// struct of doubles stays in the vectoriser's registers).
+struct KeptEdgeValues {
+  double radius, offset, distance;
+  double sx, sy, sz, tx, ty, tz;
+};
+
+HULLKIT_INLINE KeptEdgeValues kept_edge_values(const PreparedCapsule& c, Vec3 p) {
+  const CapsuleHit edge = plain_capsule_hit(c, p);
+  const Vec3& s = edge.skeleton_point;
+  const Vec3& q = edge.surface_point;
+  return {point_distance(q, s), edge.offset, point_distance(p, q), s.x, s.y, s.z, q.x, q.y, q.z};
+}
+
 // The face rules for one point: face_answers is set when a face answers
 // (the nearer one, or the farther one from beyond its plane), and the value
 // is then slab_signed_distance(slab, p).
-HULLKIT_INLINE double face_value(const SlabGeometry& slab, const Vec3& p, bool& face_answers) {
-  const SlabFaceAnswer face = slab_face_rules(slab, p);
+HULLKIT_INLINE double face_value(const SlabFaceAnswer& face, const Vec3& p, bool& face_answers) {
   const Vec3& s = face.skeleton_point;
   const Vec3& t = face.surface_point;
   const double distance = point_distance(p, t);
@@ -84,6 +97,26 @@ HULLKIT_INLINE double lowest_containing(const EdgeValues& e1, const EdgeValues& 
 // near a Slab's faces that is a few of them.
 constexpr std::size_t kBlock = 128;
 
+// What a block keeps of the projections, for a search that keeps them
+// (slab_signed_distances with `projections`).
+struct Points {
+  double x[kBlock], y[kBlock], z[kBlock];
+  HULLKIT_INLINE Vec3 get(std::size_t i) const { return {x[i], y[i], z[i]}; }
+  HULLKIT_INLINE void set(std::size_t i, const Vec3& v) { x[i] = v.x, y[i] = v.y, z[i] = v.z; }
+};
+
+struct BlockProjections {
+  Points face_s, face_t;
+  double far_face[kBlock];  // 1 where the far face answers
+  Points edge_s[3], edge_t[3];
+  double winner[kBlock];  // the edge that answers, 0, 1 or 2; −1 where not kept
+};
+
+// Offsets below this may have been formed from scaled coordinates
+// (kTinyOffsetSquared), where the projection's own containment test could
+// differ: such points are projected again.
+constexpr double kSmallestKeptOffset = 0x1p-499;
+
 struct BlockValues {
   double x[kBlock], y[kBlock], z[kBlock];
   double face[kBlock];
@@ -94,11 +127,13 @@ struct BlockValues {
   double edge[kBlock];
   double single_point[kBlock];  // 1 where the single-point kernel answers
   double far[kBlock];           // 1 for a far point (internal/far_field.h)
+  std::size_t edge_count;       // of edge_point
 };
 
 HULLKIT_BATCH_CLONES
 void distances_block(const SlabGeometry& slab, const double* points, std::size_t n,
-                     const double* ceiling, double* out, BlockValues& v) {
+                     const double* ceiling, double* out, BlockValues& v,
+                     BlockProjections* kept) {
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) {
     v.x[i] = slab.to_scaled * points[3 * i];  // exact: a power of two, usually 1
@@ -106,11 +141,26 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
     v.z[i] = slab.to_scaled * points[3 * i + 2];
     v.far[i] = is_far(slab.far, {points[3 * i], points[3 * i + 1], points[3 * i + 2]}) ? 1.0 : 0.0;
   }
+  if (kept) {
 #pragma omp simd
-  for (std::size_t i = 0; i < n; ++i) {
-    bool answers;
-    v.face[i] = face_value(slab, {v.x[i], v.y[i], v.z[i]}, answers);
-    v.single_point[i] = answers ? 0.0 : 1.0;  // for now: no face answers
+    for (std::size_t i = 0; i < n; ++i) {
+      bool answers;
+      const Vec3 p{v.x[i], v.y[i], v.z[i]};
+      const SlabFaceAnswer face = slab_face_rules(slab, p);
+      v.face[i] = face_value(face, p, answers);
+      v.single_point[i] = answers ? 0.0 : 1.0;  // for now: no face answers
+      kept->face_s.set(i, face.skeleton_point);
+      kept->face_t.set(i, face.surface_point);
+      kept->far_face[i] = face.far ? 1.0 : 0.0;
+    }
+  } else {
+#pragma omp simd
+    for (std::size_t i = 0; i < n; ++i) {
+      bool answers;
+      const Vec3 p{v.x[i], v.y[i], v.z[i]};
+      v.face[i] = face_value(slab_face_rules(slab, p), p, answers);
+      v.single_point[i] = answers ? 0.0 : 1.0;  // for now: no face answers
+    }
   }
   std::size_t m = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -120,17 +170,54 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
     m += v.single_point[i] != 0 ? 1 : 0;
     v.single_point[i] = v.far[i];
   }
+  v.edge_count = m;
   for (int k = 0; k < 3; ++k) {
     const PreparedCapsule edge = slab.edges[k];  // a copy: loaded once, never per point
     double* radius = v.radius[k];
     double* offset = v.offset[k];
     double* distance = v.distance[k];
+    if (kept) {
+      Points& edge_s = kept->edge_s[k];
+      Points& edge_t = kept->edge_t[k];
+#pragma omp simd
+      for (std::size_t j = 0; j < m; ++j) {
+        const KeptEdgeValues e = kept_edge_values(edge, {v.ex[j], v.ey[j], v.ez[j]});
+        radius[j] = e.radius;
+        offset[j] = e.offset;
+        distance[j] = e.distance;
+        edge_s.x[j] = e.sx, edge_s.y[j] = e.sy, edge_s.z[j] = e.sz;
+        edge_t.x[j] = e.tx, edge_t.y[j] = e.ty, edge_t.z[j] = e.tz;
+      }
+    } else {
+#pragma omp simd
+      for (std::size_t j = 0; j < m; ++j) {
+        const EdgeValues e = edge_values(edge, {v.ex[j], v.ey[j], v.ez[j]});
+        radius[j] = e.radius;
+        offset[j] = e.offset;
+        distance[j] = e.distance;
+      }
+    }
+  }
+  if (kept) {
+    // the edge that answers each point, as the single-point kernel chooses
+    // it when at most one edge contains the point; none for the pair rule
+    // (whose value may be a bound above the ceiling)
 #pragma omp simd
     for (std::size_t j = 0; j < m; ++j) {
-      const EdgeValues e = edge_values(edge, {v.ex[j], v.ey[j], v.ez[j]});
-      radius[j] = e.radius;
-      offset[j] = e.offset;
-      distance[j] = e.distance;
+      const bool contains1 = v.radius[0][j] >= v.offset[0][j];
+      const bool contains2 = v.radius[1][j] >= v.offset[1][j];
+      const bool contains3 = v.radius[2][j] >= v.offset[2][j];
+      const bool small = (v.offset[0][j] < kSmallestKeptOffset) |
+                         (v.offset[1][j] < kSmallestKeptOffset) |
+                         (v.offset[2][j] < kSmallestKeptOffset);
+      const bool pair_rule =
+          (contains1 & contains2) | (contains1 & contains3) | (contains2 & contains3);
+      const double chosen =
+          (contains1 | contains2 | contains3)
+              ? first_containing(contains1, contains2, 0.0, 1.0, 2.0)
+              : nearest_edge(v.distance[0][j], v.distance[1][j], v.distance[2][j], 0.0, 1.0,
+                             2.0);
+      kept->winner[j] = pair_rule | small ? -1.0 : chosen;
     }
   }
 #pragma omp simd
@@ -158,6 +245,26 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
   }
 }
 
+// The projections a block kept: the face's, or the answering edge's; none
+// for a point the single-point kernel answers (far, or two containing
+// edges), or whose edge offsets are tiny.
+void keep_projections(const BlockValues& v, const BlockProjections& kept, std::size_t n,
+                      SlabProjection* projections, bool* projected) {
+  for (std::size_t i = 0; i < n; ++i) {
+    projections[i] = {kept.far_face[i] != 0 ? SlabFeature::far_face : SlabFeature::near_face,
+                      kept.face_s.get(i), kept.face_t.get(i)};
+    projected[i] = v.single_point[i] == 0;
+  }
+  for (std::size_t j = 0; j < v.edge_count; ++j) {
+    const std::size_t i = v.edge_point[j];
+    const int k = static_cast<int>(kept.winner[j]);
+    projected[i] = projected[i] & (k >= 0);
+    if (k < 0) continue;
+    projections[i] = {static_cast<SlabFeature>(static_cast<int>(SlabFeature::edge1) + k),
+                      kept.edge_s[k].get(j), kept.edge_t[k].get(j)};
+  }
+}
+
 }  // namespace
 
 void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,
@@ -167,11 +274,21 @@ void slab_signed_distances(const SlabGeometry& slab, const double* points, std::
 
 void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,
                            const double* ceiling, double* out) {
+  slab_signed_distances(slab, points, n, ceiling, out, nullptr, nullptr);
+}
+
+void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,
+                           const double* ceiling, double* out, SlabProjection* projections,
+                           bool* projected) {
   BlockValues values;
+  BlockProjections kept_values;
+  BlockProjections* kept = projections ? &kept_values : nullptr;
   for (std::size_t start = 0; start < n; start += kBlock) {
     const std::size_t count = n - start < kBlock ? n - start : kBlock;
     const double* block = points + 3 * start;
-    distances_block(slab, block, count, ceiling ? ceiling + start : nullptr, out + start, values);
+    distances_block(slab, block, count, ceiling ? ceiling + start : nullptr, out + start, values,
+                    kept);
+    if (kept) keep_projections(values, *kept, count, projections + start, projected + start);
     // The pair rule re-projects a surface point onto another edge, and a far
     // point is answered from its stand-in: rare, and left to the
     // single-point kernel.

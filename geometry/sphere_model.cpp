@@ -40,6 +40,11 @@ void frame_spheres(const ModelPart& part, Vec3 c[3], double r[3]) {
   }
 }
 
+// The largest of |x|, |y|, |z|.
+double largest_coordinate(const Vec3& v) {
+  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+}
+
 // A Capsule with one sphere inside the other (or coincident centres) is a
 // single sphere whose distance the Capsule rules leave NaN. Decided on the
 // spheres scaled into range: spheres of 1e-170 or 1e200 are as proper as
@@ -318,6 +323,15 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
       return {ModelProblem::degenerate_slab, j};
     }
   }
+  for (ModelPart& part : model.parts) {
+    Vec3 c[3];
+    double r[3];
+    frame_spheres(part, c, r);
+    part.frame_magnitude = 0;
+    for (int i = 0; i < 3; ++i) {
+      part.frame_magnitude = std::max(part.frame_magnitude, largest_coordinate(c[i]) + r[i]);
+    }
+  }
   return {ModelProblem::none, 0};
 }
 
@@ -343,11 +357,6 @@ double part_signed_distance(const SphereModel& model, std::uint32_t number, cons
 }
 
 namespace {
-
-// The largest of |x|, |y|, |z|.
-double largest_coordinate(const Vec3& v) {
-  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
-}
 
 // The part's projection of x, a point in its frame, in the frame's units.
 // The kernel's projection of a point in the part's frame: a Capsule's or a
@@ -448,20 +457,22 @@ PartProjection to_caller_units(const ModelPart& part, PartProjection result) {
 // project_onto_part from the kernel's answer for x, p in the part's frame.
 PartProjection project_from(const SphereModel& model, const ModelPart& part, const Vec3& x,
                             const KernelAnswer& answer) {
-  Vec3 centres[3];
-  double radii[3];
-  frame_spheres(part, centres, radii);
+  // the spheres in the frame: the part's own where the frame is the
+  // caller's (times 1 changes no bit)
+  Vec3 scaled_centres[3];
+  double scaled_radii[3];
+  const bool unscaled = part.to_frame == 1;
+  if (!unscaled) frame_spheres(part, scaled_centres, scaled_radii);
+  const Vec3* centres = unscaled ? part.centres : scaled_centres;
+  const double* radii = unscaled ? part.radii : scaled_radii;
   PartProjection result = project_in_frame(model, part, answer, centres);
   const Vec3& s = result.skeleton_point;
-  double magnitude = 0;
-  for (int i = 0; i < 3; ++i) {
-    magnitude = std::max(magnitude, largest_coordinate(centres[i]) + radii[i]);
-  }
   const double on_skeleton =
-      kOnSkeleton * std::max({largest_coordinate(x), largest_coordinate(s), magnitude});
+      kOnSkeleton * std::max({largest_coordinate(x), largest_coordinate(s), part.frame_magnitude});
   if (result.feature_size < 3 && point_distance(x, s) <= on_skeleton) {
     surface_point_off_skeleton(part, centres, radii, result);
   }
+  if (unscaled) return result;
   return to_caller_units(part, result);
 }
 
@@ -503,6 +514,17 @@ void project_onto_part(const SphereModel& model, std::uint32_t number, const dou
       out[start + i] = project_from(model, part, x, answer);
     }
   }
+}
+
+bool project_onto_part(const SphereModel& model, std::uint32_t number, const Vec3& p,
+                       const PartHit& hit, PartProjection& out) {
+  const ModelPart& part = model.parts[number];
+  if (!hit.known || is_far(part.far, p)) return false;
+  KernelAnswer answer;
+  answer.capsule = {hit.projection.skeleton_point, hit.projection.surface_point};
+  answer.slab = hit.projection;
+  out = project_from(model, part, part.to_frame * p, answer);
+  return true;
 }
 
 PartProjection project_onto_part_as_computed(const SphereModel& model, std::uint32_t number,

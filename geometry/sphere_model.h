@@ -46,6 +46,7 @@ struct ModelPart {
   // power of two (1 unless their magnitudes need scaling, scale_range.h;
   // a Slab's is its SlabGeometry's), results times from_frame, exactly.
   double to_frame, from_frame;
+  double frame_magnitude;  // the largest |centre coordinate| + radius in the frame
   FarField far;       // points this far are projected from their stand-ins (far_point.h)
   Box bounds;         // holds every sphere of the part
   double max_radius;  // no point lies deeper than this inside the part
@@ -143,11 +144,28 @@ struct PartProjection {
 // |p − q| the distance to rounding.
 PartProjection project_onto_part(const SphereModel& model, std::uint32_t part, const Vec3& p);
 
+// A part's kernel answer for a point p, in the part's frame: a Capsule's
+// plain projection of p (project_onto_capsule on its PreparedCapsule), or a
+// Slab's projection of to_frame · p (project_onto_slab_in_frame), as a
+// search that evaluated the part keeps it; `known` false where it kept none.
+// A Capsule's feature is not read.
+struct PartHit {
+  SlabProjection projection;
+  bool known;
+};
+
 // project_onto_part(model, part, p_i) for the n points p_i (columns of the
 // 3 × n column-major `points`), bit for bit, the kernels' projections
 // computed for several points at a time (projection_batch.h).
 void project_onto_part(const SphereModel& model, std::uint32_t part, const double* points,
                        std::size_t n, PartProjection* out);
+
+// out = project_onto_part(model, part, p), bit for bit, from the part's
+// kernel answer for p when it is known and p is not far from the part (a
+// far point is projected from its stand-in); false, and `out` untouched,
+// otherwise.
+bool project_onto_part(const SphereModel& model, std::uint32_t part, const Vec3& p,
+                       const PartHit& hit, PartProjection& out);
 
 // The same without that replacement: the kernels' own answer.
 PartProjection project_onto_part_as_computed(const SphereModel& model, std::uint32_t part,

@@ -246,6 +246,26 @@ HULLKIT_INLINE double capsule_signed_distance(const PreparedCapsule& c, Vec3 p) 
                       });
 }
 
+// The signed distance of p to a prepared 3-D Capsule, and from the same
+// evaluation of the rule its plain projection (plain_capsule_hit's s and
+// q): for a search that keeps the projection of the part it finds nearest.
+HULLKIT_INLINE double capsule_signed_distance(const PreparedCapsule& c, Vec3 p,
+                                              CapsulePoints& projection) {
+  const PreparedCapsuleView view{c, p};
+  return capsule_rule(view, true,
+                      [&](CapsuleRegion region, const Coordinates3& s,
+                          const Coordinates3& q) {
+                        const Vec3 on_normal = s.c + region.local_radius * c.axis_normal;
+                        const Vec3 surface = select(region.offset == 0, on_normal, q.c);
+                        projection.skeleton_point.x = s.c.x, projection.skeleton_point.y = s.c.y;
+                        projection.skeleton_point.z = s.c.z;
+                        projection.surface_point.x = surface.x;
+                        projection.surface_point.y = surface.y;
+                        projection.surface_point.z = surface.z;
+                        return rule_signed_distance(view, region, s, q);
+                      });
+}
+
 // The plain projection (project_onto_capsule on a prepared Capsule), inline
 // for the Slab's batch: a point that is its own skeleton point has no
 // direction from s, so q is placed at the local radius along the fixed

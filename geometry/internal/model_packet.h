@@ -28,7 +28,10 @@ struct PacketGuesses {
 // whatever the guesses; `guesses` is then set to this packet's answers for
 // the next packet. Points the search treats apart (not finite, or near tiny
 // coordinates, or of a magnitude the kernels scale) are answered one by one.
+// With `hits`, hits[i] is the kernel's answer for the nearest part where the
+// batch kernels gave one (PartHit), unknown elsewhere.
 void nearest_parts(const SphereModel& model, const ModelHierarchy& tree, const double* points,
-                   int n, PacketGuesses& guesses, NearestPart* nearest);
+                   int n, PacketGuesses& guesses, NearestPart* nearest,
+                   PartHit* hits = nullptr);
 
 }  // namespace hullkit

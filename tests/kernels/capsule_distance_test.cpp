@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -207,6 +208,33 @@ TEST(CapsuleDistanceBatch, EqualsTheSinglePointKernelBitForBit) {
         if (j == 0) std::copy(c1.begin(), c1.begin() + d, points.begin());  // at a centre
       }
       capsule_signed_distances(c1.data(), c2.data(), r1, r2, points.data(), d, n, batch.data());
+      if (d == 3) {
+        // with the projections kept: the same distances where the batch
+        // answers (not NaN), and the plain projections bit for bit
+        const PreparedCapsule capsule = prepare_capsule({c1[0], c1[1], c1[2]},
+                                                        {c2[0], c2[1], c2[2]}, r1, r2);
+        std::vector<double> alone(n), kept_distances(n);
+        std::vector<CapsulePoints> kept(n);
+        capsule_signed_distances_in_range(capsule, points.data(), n, alone.data());
+        capsule_signed_distances_in_range(capsule, points.data(), n, kept_distances.data(),
+                                          kept.data());
+        for (std::size_t j = 0; j < n; ++j) {
+          const double* p = points.data() + 3 * j;
+          EXPECT_EQ(0, std::memcmp(&alone[j], &kept_distances[j], sizeof alone[j]))
+              << "trial " << trial << " point " << j;
+          if (std::isnan(kept_distances[j])) continue;
+          const CapsulePoints single = project_onto_capsule(capsule, {p[0], p[1], p[2]});
+          for (int a = 0; a < 3; ++a) {
+            const double s = component(single.skeleton_point, a);
+            const double q = component(single.surface_point, a);
+            const double ks = component(kept[j].skeleton_point, a);
+            const double kq = component(kept[j].surface_point, a);
+            EXPECT_TRUE((std::memcmp(&s, &ks, sizeof s) == 0 || (s != s && ks != ks)) &&
+                        (std::memcmp(&q, &kq, sizeof q) == 0 || (q != q && kq != kq)))
+                << "trial " << trial << " point " << j << " coordinate " << a;
+          }
+        }
+      }
       for (std::size_t j = 0; j < n; ++j) {
         const double single = capsule_signed_distance(c1.data(), c2.data(), r1, r2,
                                                       points.data() + d * j, d);

@@ -75,13 +75,18 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 struct QueryAnswers {
   std::vector<double> distances, parts, reversed_distances, reversed_parts, ordered_distances,
       ordered_parts;
+  // every output, in the given order and through the order
+  std::vector<double> q, s, k, w, ordered_q, ordered_s, ordered_k, ordered_w;
 };
 
 QueryAnswers query_both_ways(const SphereModel& model, const ModelHierarchy& tree,
                              const std::vector<double>& points) {
   const std::size_t n = points.size() / 3;
-  QueryAnswers a{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n),
-                 std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
+  QueryAnswers a;
+  for (std::vector<double>* v : {&a.distances, &a.parts, &a.reversed_distances, &a.reversed_parts,
+                                 &a.ordered_distances, &a.ordered_parts}) {
+    v->assign(n, kNaN);
+  }
   std::vector<std::uint32_t> order = query_order(tree, points.data(), n);
   if (order.empty()) {
     for (std::size_t i = 0; i < n; ++i) order.push_back(static_cast<std::uint32_t>(n - 1 - i));
@@ -89,14 +94,19 @@ QueryAnswers query_both_ways(const SphereModel& model, const ModelHierarchy& tre
   std::vector<std::uint32_t> sorted = order;
   std::sort(sorted.begin(), sorted.end());
   for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(i, sorted[i]) << "not a permutation";
+  for (std::vector<double>* v : {&a.q, &a.s, &a.k, &a.w, &a.ordered_q, &a.ordered_s,
+                                 &a.ordered_k, &a.ordered_w}) {
+    v->assign(3 * n, kNaN);
+  }
   // in two ranges, as threads take them
   for (std::size_t begin : {std::size_t{0}, n / 3}) {
     query_model(model, tree, points.data(), order.data(), begin, begin == 0 ? n / 3 : n,
-                {a.ordered_distances.data(), a.ordered_parts.data(), nullptr, nullptr, nullptr,
-                 nullptr});
+                {a.ordered_distances.data(), a.ordered_parts.data(), a.ordered_q.data(),
+                 a.ordered_s.data(), a.ordered_k.data(), a.ordered_w.data()});
   }
   query_model(model, tree, points.data(), 0, n,
-              {a.distances.data(), a.parts.data(), nullptr, nullptr, nullptr, nullptr});
+              {a.distances.data(), a.parts.data(), a.q.data(), a.s.data(), a.k.data(),
+               a.w.data()});
   std::vector<double> reversed(points.size()), distances(n), parts(n);
   for (std::size_t i = 0; i < n; ++i) std::copy_n(&points[3 * (n - 1 - i)], 3, &reversed[3 * i]);
   query_model(model, tree, reversed.data(), 0, n,
@@ -147,6 +157,26 @@ int expect_brute_force(const Model& m, const std::vector<double>& points, const 
         << ") in packets: parts " << queried.parts[i] << " and " << queried.reversed_parts[i]
         << " (1-based) at " << queried.distances[i] << " and " << queried.reversed_distances[i]
         << ", brute force part " << part << " at " << best;
+    // the other outputs are the nearest part's projection, one point at a
+    // time, whichever packet the point was answered in
+    const PartProjection projection = project_onto_part(model, static_cast<std::uint32_t>(best_part), p);
+    const int size = std::isnan(best) ? 0 : projection.feature_size;
+    for (int c = 0; c < 3; ++c) {
+      const double q = component(projection.surface_point, c);
+      const double s = component(projection.skeleton_point, c);
+      const double k = c < size ? projection.feature[c] + 1.0 : 0.0;
+      const double w = c < size ? projection.weights[c] : 0.0;
+      const std::size_t at = 3 * i + static_cast<std::size_t>(c);
+      EXPECT_TRUE(same_bits(q, queried.q[at]) && same_bits(s, queried.s[at]) &&
+                  k == queried.k[at] && same_bits(w, queried.w[at]) &&
+                  same_bits(q, queried.ordered_q[at]) && same_bits(s, queried.ordered_s[at]) &&
+                  k == queried.ordered_k[at] && same_bits(w, queried.ordered_w[at]))
+          << what << ", point " << i << " (" << p.x << ", " << p.y << ", " << p.z
+          << "), coordinate " << c << ": q " << queried.q[at] << " and " << queried.ordered_q[at]
+          << ", s " << queried.s[at] << " and " << queried.ordered_s[at] << ", k "
+          << queried.k[at] << ", w " << queried.w[at] << "; one point at a time q " << q
+          << ", s " << s << ", k " << k << ", w " << w;
+    }
   }
   return ties;
 }

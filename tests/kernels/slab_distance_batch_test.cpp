@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +108,28 @@ void expect_batch_equals_single(const Slab& k, const std::vector<Vec3>& points,
       EXPECT_GT(below[i], ceiling[i]) << what << ", point " << i << ": single " << single;
     }
   }
+  // Keeping the projections as well: the same distances, and where a
+  // projection is kept the single-point kernel's, bit for bit; kept for
+  // most points at most their ceiling.
+  std::vector<double> kept_below(points.size());
+  std::vector<SlabProjection> kept(points.size());
+  std::unique_ptr<bool[]> is_kept(new bool[points.size()]);
+  slab_signed_distances(slab, coordinates.data(), points.size(), ceiling.data(),
+                        kept_below.data(), kept.data(), is_kept.get());
+  std::size_t kept_count = 0, under = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(0, std::memcmp(&below[i], &kept_below[i], sizeof below[i])) << what << ", point " << i;
+    under += below[i] <= ceiling[i];
+    if (!is_kept[i]) continue;
+    ++kept_count;
+    const SlabProjection single = project_onto_slab_in_frame(slab, slab.to_scaled * points[i]);
+    EXPECT_TRUE(single.feature == kept[i].feature &&
+                same(single.skeleton_point, kept[i].skeleton_point) &&
+                same(single.surface_point, kept[i].surface_point))
+        << what << ", point " << i << ": features " << static_cast<int>(single.feature)
+        << " and " << static_cast<int>(kept[i].feature) << " kept";
+  }
+  EXPECT_GE(kept_count, under * 3 / 4) << what;
 }
 
 // Points around a Slab: random ones near and far, and planted ones where the
