@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 namespace hullkit {
 
@@ -112,6 +113,46 @@ struct NarrowHeights {
     return u == kNarrowNone ? kNoneAbove : q - static_cast<std::int64_t>(u);
   }
 };
+// Pass 0 of a packed_rows plan: each element's gap in the first 4 bytes of
+// its 8-byte distance slot (kNarrowNone for none), and, through PackedRows,
+// the position of its feature along axis 0 in the last 4.
+struct PackedHeights {
+  double* p;
+  void store(std::int64_t i, double v) const {
+    const std::uint32_t u = v == kNoFeature ? kNarrowNone : static_cast<std::uint32_t>(v);
+    std::memcpy(p + i, &u, 4);
+  }
+  void store_gap(std::int64_t i, std::int64_t gap) const {
+    const auto u = static_cast<std::uint32_t>(gap);
+    std::memcpy(p + i, &u, 4);
+  }
+  void keep(std::int64_t i, std::int64_t, std::int64_t position) const {
+    std::memcpy(p + i, &position, sizeof position);
+  }
+  std::int64_t kept(std::int64_t i, std::int64_t) const {
+    std::int64_t position;
+    std::memcpy(&position, p + i, sizeof position);
+    return position;
+  }
+};
+struct PackedRows {
+  static constexpr bool kUsed = true;
+  double* p;
+  void store_first(std::int64_t i, std::int64_t, std::int64_t v) const {
+    const auto row = static_cast<std::uint32_t>(v);
+    std::memcpy(reinterpret_cast<char*>(p + i) + 4, &row, 4);
+  }
+  // pass 0 of a packed_rows plan is never the last
+  void store_final(std::int64_t, std::int64_t) const {}
+};
+// The gap and the row pass 0 of a packed_rows plan left in slot i.
+inline double unpack_height(const double* p, std::int64_t i, std::uint32_t& row) {
+  std::uint32_t gap;
+  const char* const slot = reinterpret_cast<const char*>(p + i);
+  std::memcpy(&gap, slot, 4);
+  std::memcpy(&row, slot + 4, 4);
+  return gap == kNarrowNone ? kNoFeature : static_cast<double>(gap);
+}
 struct DoubleDistances {
   double* p;
   void store(std::int64_t i, double v) const { p[i] = v; }
@@ -127,6 +168,7 @@ struct NoIndex {
   static constexpr bool kUsed = false;
   std::int64_t load(std::int64_t) const { return 0; }
   void store(std::int64_t, std::int64_t) const {}
+  void store_first(std::int64_t, std::int64_t, std::int64_t) const {}
   void store_final(std::int64_t, std::int64_t) const {}
 };
 // Linear indices between passes; the last pass adds the output's base.
@@ -136,6 +178,10 @@ struct IndexSlots {
   T* p;
   std::int64_t load(std::int64_t i) const { return static_cast<std::int64_t>(p[i]); }
   void store(std::int64_t i, std::int64_t v) const { p[i] = static_cast<T>(v); }
+  // pass 0: element i's feature at position v of the line starting at base
+  void store_first(std::int64_t i, std::int64_t base, std::int64_t v) const {
+    p[i] = static_cast<T>(base + v);
+  }
   void store_final(std::int64_t i, std::int64_t v) const { p[i] = static_cast<T>(v + Base); }
 };
 
@@ -178,7 +224,7 @@ void first_pass(const DistancePlan& plan, std::int64_t first, std::int64_t last,
         index.store_final(c, c);
       } else {
         heights.store(c, gap);
-        index.store(c, c);
+        index.store_first(c, c, 0);
       }
     }
     return;
@@ -201,7 +247,7 @@ void first_pass(const DistancePlan& plan, std::int64_t first, std::int64_t last,
           m, [&](std::int64_t q) { return is_feature(x[q]); }, keep, kept,
           [&](std::int64_t q, std::int64_t gap, std::int64_t v) {
             heights.store_gap(base + q, gap);
-            index.store(base + q, base + v);
+            index.store_first(base + q, base, v);
           });
     }
     if (found) continue;
@@ -214,13 +260,17 @@ void first_pass(const DistancePlan& plan, std::int64_t first, std::int64_t last,
         index.store_final(base + q, base + v);
       } else {
         heights.store(base + q, kNoFeature);
-        index.store(base + q, base + v);
+        index.store_first(base + q, base, v);
       }
     }
   }
 }
 
 // ---- Passes k >= 1: blocks of kBlockRows lines along axis k.
+
+inline const double* slots_of(const WideHeights& h) { return h.p; }
+template <class H>
+const double* slots_of(const H&) { return nullptr; }
 
 // What one line of a later pass does.
 enum class LineKind { kIdentity, kContiguous, kEnvelope };
@@ -245,14 +295,30 @@ struct LaterPass {
     const std::int64_t stride = w.tile_stride;
     double* const tile = w.tile_height.get();
     double* const tile_index = w.tile_index.get();
+    std::uint32_t* const tile_row = w.tile_row.get();
+    // Pass 1 of a packed_rows plan reads the gaps and rows pass 0 left in
+    // the distance slots (where the heights live) and makes the indices
+    // from the rows; the index output is only written.
+    constexpr bool kWideSlots = std::is_same<H, WideHeights>::value;
+    const bool unpack = kWideSlots && plan.packed_rows() && pass == 1;
     for (std::int64_t item = first; item < last; ++item) {
       const std::int64_t base = (item / blocks) * inner * n;
       const std::int64_t r0 = (item % blocks) * kBlockRows;
       const std::int64_t b = std::min(kBlockRows, inner - r0);
       const std::int64_t start = base + r0;
-      for (std::int64_t c = 0; c < n; ++c) {
-        const std::int64_t source = start + inner * c;
-        for (std::int64_t i = 0; i < b; ++i) tile[i * stride + c] = heights.load(source + i);
+      if (unpack) {
+        const double* const slots = slots_of(heights);
+        for (std::int64_t c = 0; c < n; ++c) {
+          const std::int64_t source = start + inner * c;
+          for (std::int64_t i = 0; i < b; ++i) {
+            tile[i * stride + c] = unpack_height(slots, source + i, tile_row[i * stride + c]);
+          }
+        }
+      } else {
+        for (std::int64_t c = 0; c < n; ++c) {
+          const std::int64_t source = start + inner * c;
+          for (std::int64_t i = 0; i < b; ++i) tile[i * stride + c] = heights.load(source + i);
+        }
       }
       for (std::int64_t i = 0; i < b; ++i) {
         double* const line = tile + i * stride;
@@ -263,6 +329,28 @@ struct LaterPass {
         for (std::int64_t q = 0; q < n; ++q) line[q] = none;
         choice[0] = 0.0;
         for (std::int64_t q = 1; q < n; ++q) choice[q] = static_cast<double>(n - 1);
+      }
+      if (unpack) {
+        // The chosen position v: the feature lies on line v of axis 0 of
+        // this block's slab, at the row pass 0 found there.
+        for (std::int64_t c = 0; c < n; ++c) {
+          const std::int64_t target = start + inner * c;
+          if (final_pass) {
+            for (std::int64_t i = 0; i < b; ++i) distances.store(target + i, tile[i * stride + c]);
+          } else {
+            for (std::int64_t i = 0; i < b; ++i) heights.store(target + i, tile[i * stride + c]);
+          }
+          for (std::int64_t i = 0; i < b; ++i) {
+            const auto v = static_cast<std::int64_t>(tile_index[i * stride + c]);
+            const std::int64_t feature = base + inner * v + tile_row[i * stride + v];
+            if (final_pass) {
+              index.store_final(target + i, feature);
+            } else {
+              index.store(target + i, feature);
+            }
+          }
+        }
+        continue;
       }
       // The chosen position v of each element becomes the linear index of
       // its feature, read from the index the passes before left at v;
@@ -556,6 +644,8 @@ DistancePlan::DistancePlan(const DistanceProblem& problem) : problem_(problem) {
   } else {
     slots_ = HeightSlots::kScratch;
   }
+  packed_rows_ = problem_.distance == DistanceType::kDouble && problem_.index != IndexType::kNone &&
+                axes >= 2 && sides[0] >= 2 && sides[0] < kNarrowNone;
   if (slots_ == HeightSlots::kScratch && elements_ > 0) {
     scratch_ = uninitialised<double>(static_cast<std::size_t>(elements_));
   }
@@ -596,6 +686,7 @@ DistanceWorkspace::DistanceWorkspace(const DistancePlan& plan) {
   const std::size_t tile = n > 0 ? checked_count(kBlockRows, tile_stride) : 0;
   tile_height = uninitialised<double>(tile);
   tile_index = uninitialised<double>(tile);
+  if (plan.packed_rows()) tile_row = uninitialised<std::uint32_t>(tile);
   const auto line = checked_count(n, 1);
   bool narrow = false, huge = false, spaced = false, cones = false;
   for (int pass = 1; pass < plan.passes(); ++pass) {
@@ -615,7 +706,10 @@ void distance_pass(const DistancePlan& plan, DistanceWorkspace& workspace, int p
                    std::int64_t first, std::int64_t last, const DistanceArrays& arrays) {
   if (first >= last) return;
   with_storage(plan, arrays, [&](auto h, auto d, auto j) {
-    if (pass == 0) {
+    if (pass == 0 && plan.packed_rows()) {
+      auto* slots = static_cast<double*>(arrays.distance);
+      run_first_pass(plan, first, last, arrays.image, PackedHeights{slots}, d, PackedRows{slots});
+    } else if (pass == 0) {
       run_first_pass(plan, first, last, arrays.image, h, d, j);
     } else {
       later_pass(plan, workspace, pass, first, last, h, d, j);

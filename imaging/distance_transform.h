@@ -107,6 +107,11 @@ class DistancePlan {
   // For the passes.
   std::int64_t stride(int axis) const { return strides_[static_cast<std::size_t>(axis)]; }
   HeightSlots slots() const { return slots_; }
+  // Whether pass 0 keeps, in the 8 bytes of each element's double distance,
+  // its gap (low 4 bytes) and the position of its feature along axis 0
+  // (high 4 bytes), and no index: pass 1 then writes the index output once
+  // instead of reading what pass 0 wrote there.
+  bool packed_rows() const { return packed_rows_; }
   double* scratch() const { return scratch_.get(); }
   int gap_axis() const { return gap_axis_; }
   bool envelope_before(int pass) const { return pass > first_envelope_; }
@@ -118,6 +123,7 @@ class DistancePlan {
   std::int64_t elements_ = 0;
   std::vector<std::int64_t> strides_;
   HeightSlots slots_ = HeightSlots::kDistance;
+  bool packed_rows_ = false;
   std::unique_ptr<double[]> scratch_;
   int gap_axis_ = 0;         // the first axis longer than 1 (or 0)
   int first_envelope_ = 0;   // the first pass whose lines mix two axes
@@ -133,6 +139,7 @@ class DistanceWorkspace {
   std::int64_t tile_stride = 0;
   std::unique_ptr<double[]> tile_height;
   std::unique_ptr<double[]> tile_index;
+  std::unique_ptr<std::uint32_t[]> tile_row;  // for packed_rows: each tile element's feature row
   EnvelopeScratch<std::int64_t, std::int64_t> envelope;
   EnvelopeScratch<Int128, std::int64_t> huge_envelope;
   EnvelopeScratch<long double, long double> spaced_envelope;
