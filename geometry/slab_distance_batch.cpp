@@ -249,16 +249,20 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
 // for a point the single-point kernel answers (far, or two containing
 // edges), or whose edge offsets are tiny.
 void keep_projections(const BlockValues& v, const BlockProjections& kept, std::size_t n,
-                      SlabProjection* projections, bool* projected) {
+                      const double* ceiling, const double* out, SlabProjection* projections,
+                      bool* projected) {
   for (std::size_t i = 0; i < n; ++i) {
+    // none above the ceiling: a search keeps only the smallest
+    projected[i] = v.single_point[i] == 0 && !(ceiling && out[i] > ceiling[i]);
+    if (!projected[i]) continue;
     projections[i] = {kept.far_face[i] != 0 ? SlabFeature::far_face : SlabFeature::near_face,
                       kept.face_s.get(i), kept.face_t.get(i)};
-    projected[i] = v.single_point[i] == 0;
   }
   for (std::size_t j = 0; j < v.edge_count; ++j) {
     const std::size_t i = v.edge_point[j];
     const int k = static_cast<int>(kept.winner[j]);
-    projected[i] = projected[i] & (k >= 0);
+    if (!projected[i]) continue;
+    projected[i] = k >= 0;
     if (k < 0) continue;
     projections[i] = {static_cast<SlabFeature>(static_cast<int>(SlabFeature::edge1) + k),
                       kept.edge_s[k].get(j), kept.edge_t[k].get(j)};
@@ -288,14 +292,23 @@ void slab_signed_distances(const SlabGeometry& slab, const double* points, std::
     const double* block = points + 3 * start;
     distances_block(slab, block, count, ceiling ? ceiling + start : nullptr, out + start, values,
                     kept);
-    if (kept) keep_projections(values, *kept, count, projections + start, projected + start);
+    if (kept) {
+      keep_projections(values, *kept, count, ceiling ? ceiling + start : nullptr, out + start,
+                       projections + start, projected + start);
+    }
     // The pair rule re-projects a surface point onto another edge, and a far
     // point is answered from its stand-in: rare, and left to the
-    // single-point kernel.
+    // single-point kernel (which gives the projection too, kept but for a
+    // far point's, which is its stand-in's).
     for (std::size_t i = 0; i < count; ++i) {
       if (values.single_point[i] != 0) {
         const Vec3 p = {block[3 * i], block[3 * i + 1], block[3 * i + 2]};
-        out[start + i] = slab_signed_distance(slab, p);
+        if (kept) {
+          out[start + i] = slab_signed_distance(slab, p, projections[start + i]);
+          projected[start + i] = values.far[i] == 0;
+        } else {
+          out[start + i] = slab_signed_distance(slab, p);
+        }
       }
     }
   }

@@ -32,9 +32,9 @@ void slab_signed_distances(const SlabGeometry& slab, const double* points, std::
 
 // The same, keeping for each point the projection that decided its
 // distance: projections[i] = project_onto_slab_in_frame(slab, slab.to_scaled ·
-// p_i), bit for bit, where projected[i]; false for the few points the
-// single-point kernel answers (far points, and the pair rule), and where the
-// value is above the ceiling.
+// p_i), bit for bit, where projected[i]; false for far points (their
+// projections are their stand-ins') and where the value is above the
+// ceiling.
 void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,
                            const double* ceiling, double* out, SlabProjection* projections,
                            bool* projected);

@@ -174,18 +174,25 @@ double signed_in_frame(SlabFeature feature, const Vec3& p, const Vec3& s, const 
 }  // namespace
 
 double slab_signed_distance(const SlabGeometry& slab, const Vec3& p_in) {
-  Vec3 s, t;
+  SlabProjection in_frame;
+  return slab_signed_distance(slab, p_in, in_frame);
+}
+
+double slab_signed_distance(const SlabGeometry& slab, const Vec3& p_in,
+                            SlabProjection& in_frame) {
+  Vec3& s = in_frame.skeleton_point;
+  Vec3& t = in_frame.surface_point;
   if (is_far(slab.far, p_in)) {
     // the stand-in's sign, and the far point's own distance from its
     // surface point
     const Vec3 x = stand_in(slab.far, p_in);
-    const SlabFeature feature = project_scaled(slab, x, s, t);
+    const SlabFeature feature = in_frame.feature = project_scaled(slab, x, s, t);
     const double sign = signed_in_frame(feature, x, s, t, point_distance(x, t));
     const double d = distance_at_any_magnitude(p_in, slab.from_scaled * t);
     return sign == sign ? std::copysign(d, sign) : sign;
   }
   const Vec3 p = slab.to_scaled * p_in;
-  const SlabFeature feature = project_scaled(slab, p, s, t);
+  const SlabFeature feature = in_frame.feature = project_scaled(slab, p, s, t);
   return slab.from_scaled * signed_in_frame(feature, p, s, t, point_distance(p, t));
 }
 

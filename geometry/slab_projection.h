@@ -102,6 +102,9 @@ SlabProjection project_onto_slab(const Sphere& s1, const Sphere& s2, const Spher
 // signed_by_radius(|p − s|, |t − s|, d). A far point takes the sign of its
 // stand-in and |p − t| formed at any magnitude.
 double slab_signed_distance(const SlabGeometry& slab, const Vec3& p);
+// The same, and the projection that decided it, in the Slab's frame (of p's
+// stand-in for a far point): project_onto_slab_in_frame's.
+double slab_signed_distance(const SlabGeometry& slab, const Vec3& p, SlabProjection& in_frame);
 double slab_signed_distance(const Sphere& s1, const Sphere& s2, const Sphere& s3,
                             const SlabFaces& faces, const Vec3& p);
 

@@ -358,35 +358,31 @@ double part_signed_distance(const SphereModel& model, std::uint32_t number, cons
 
 namespace {
 
-// The part's projection of x, a point in its frame, in the frame's units.
-// The kernel's projection of a point in the part's frame: a Capsule's or a
-// Slab's, by the part's shape.
-struct KernelAnswer {
-  CapsulePoints capsule;
-  SlabProjection slab;
-};
+// The kernel's projection of a point in the part's frame: a Capsule's
+// plain projection (its feature not read) or a Slab's.
+using KernelAnswer = SlabProjection;
 
 KernelAnswer kernel_answer(const SphereModel& model, const ModelPart& part, const Vec3& x) {
-  KernelAnswer answer{};
   if (part.shape == PartShape::capsule) {
-    answer.capsule = project_onto_capsule(model.capsules[part.form], x);
-  } else {
-    answer.slab = project_onto_slab_in_frame(model.slabs[part.form].geometry, x);
+    const CapsulePoints projected = project_onto_capsule(model.capsules[part.form], x);
+    return {SlabFeature::near_face, projected.skeleton_point, projected.surface_point};
   }
-  return answer;
+  return project_onto_slab_in_frame(model.slabs[part.form].geometry, x);
 }
 
+// max(0, w), as std::fmax gives it, which a positive w needs no call for.
+double at_least_zero(double w) { return w > 0 ? w : std::fmax(0.0, w); }
+
 // The part's projection from the kernel's, in the frame's units.
-PartProjection project_in_frame(const SphereModel& model, const ModelPart& part,
-                                const KernelAnswer& answer, const Vec3 centres[3]) {
-  PartProjection result;
+void project_in_frame(const SphereModel& model, const ModelPart& part,
+                      const KernelAnswer& answer, const Vec3 centres[3],
+                      PartProjection& result) {
   result.weights[0] = 1;
   result.weights[1] = result.weights[2] = 0;
+  result.skeleton_point = answer.skeleton_point;
+  result.surface_point = answer.surface_point;
   const std::uint32_t* spheres = part.spheres;
   if (part.shape == PartShape::capsule) {
-    const CapsulePoints& projected = answer.capsule;
-    result.skeleton_point = projected.skeleton_point;
-    result.surface_point = projected.surface_point;
     // A cap's skeleton point is its centre, copied.
     const Vec3& s = result.skeleton_point;
     if (s == centres[0] || s == centres[1]) {
@@ -398,13 +394,10 @@ PartProjection project_in_frame(const SphereModel& model, const ModelPart& part,
       result.feature_size = 2;
       set_side_weights(centres[0], centres[1], s, result.weights);
     }
-    return result;
+    return;
   }
   const SlabGeometry& slab = model.slabs[part.form].geometry;
-  const SlabProjection& projected = answer.slab;
-  const SlabFeature feature = projected.feature;
-  result.skeleton_point = projected.skeleton_point;
-  result.surface_point = projected.surface_point;
+  const SlabFeature feature = answer.feature;
   if (feature == SlabFeature::near_face || feature == SlabFeature::far_face) {
     // The face whose plane holds the surface point; its skeleton point is
     // where the face normal through it meets the centres' plane, at the
@@ -423,10 +416,10 @@ PartProjection project_in_frame(const SphereModel& model, const ModelPart& part,
     // the barycentric weights of s; one the rounding of s took below 0 is
     // 0, the others keep their ratios and sum to 1
     const BarycentricWeights b = barycentric_weights(slab.centres, s);
-    const double w[3] = {std::fmax(0.0, b.w), std::fmax(0.0, b.u), std::fmax(0.0, b.v)};
+    const double w[3] = {at_least_zero(b.w), at_least_zero(b.u), at_least_zero(b.v)};
     const double sum = w[0] + w[1] + w[2];
     for (int i = 0; i < 3; ++i) result.weights[i] = w[i] / sum;
-    return result;
+    return;
   }
   // An edge (kSlabEdgeSpheres); a cap of the edge is one sphere.
   const int edge = static_cast<int>(feature) - static_cast<int>(SlabFeature::edge1);
@@ -434,13 +427,12 @@ PartProjection project_in_frame(const SphereModel& model, const ModelPart& part,
   if (result.skeleton_point == centres[a] || result.skeleton_point == centres[b]) {
     result.feature[0] = spheres[result.skeleton_point == centres[a] ? a : b];
     result.feature_size = 1;
-    return result;
+    return;
   }
   result.feature[0] = spheres[a];
   result.feature[1] = spheres[b];
   result.feature_size = 2;
   set_side_weights(centres[a], centres[b], result.skeleton_point, result.weights);
-  return result;
 }
 
 // p in the part's frame, or its stand-in when it is far.
@@ -448,15 +440,14 @@ Vec3 frame_point(const ModelPart& part, const Vec3& p) {
   return is_far(part.far, p) ? stand_in(part.far, p) : part.to_frame * p;
 }
 
-PartProjection to_caller_units(const ModelPart& part, PartProjection result) {
+void to_caller_units(const ModelPart& part, PartProjection& result) {
   result.surface_point = part.from_frame * result.surface_point;
   result.skeleton_point = part.from_frame * result.skeleton_point;
-  return result;
 }
 
 // project_onto_part from the kernel's answer for x, p in the part's frame.
-PartProjection project_from(const SphereModel& model, const ModelPart& part, const Vec3& x,
-                            const KernelAnswer& answer) {
+void project_from(const SphereModel& model, const ModelPart& part, const Vec3& x,
+                  const KernelAnswer& answer, PartProjection& result) {
   // the spheres in the frame: the part's own where the frame is the
   // caller's (times 1 changes no bit)
   Vec3 scaled_centres[3];
@@ -465,15 +456,14 @@ PartProjection project_from(const SphereModel& model, const ModelPart& part, con
   if (!unscaled) frame_spheres(part, scaled_centres, scaled_radii);
   const Vec3* centres = unscaled ? part.centres : scaled_centres;
   const double* radii = unscaled ? part.radii : scaled_radii;
-  PartProjection result = project_in_frame(model, part, answer, centres);
+  project_in_frame(model, part, answer, centres, result);
   const Vec3& s = result.skeleton_point;
   const double on_skeleton =
       kOnSkeleton * std::max({largest_coordinate(x), largest_coordinate(s), part.frame_magnitude});
   if (result.feature_size < 3 && point_distance(x, s) <= on_skeleton) {
     surface_point_off_skeleton(part, centres, radii, result);
   }
-  if (unscaled) return result;
-  return to_caller_units(part, result);
+  if (!unscaled) to_caller_units(part, result);
 }
 
 }  // namespace
@@ -481,7 +471,9 @@ PartProjection project_from(const SphereModel& model, const ModelPart& part, con
 PartProjection project_onto_part(const SphereModel& model, std::uint32_t number, const Vec3& p) {
   const ModelPart& part = model.parts[number];
   const Vec3 x = frame_point(part, p);
-  return project_from(model, part, x, kernel_answer(model, part, x));
+  PartProjection result;
+  project_from(model, part, x, kernel_answer(model, part, x), result);
+  return result;
 }
 
 void project_onto_part(const SphereModel& model, std::uint32_t number, const double* points,
@@ -500,18 +492,15 @@ void project_onto_part(const SphereModel& model, std::uint32_t number, const dou
     }
     if (part.shape == PartShape::capsule) {
       capsule_projections(model.capsules[part.form], frame, count, capsule);
+      for (std::size_t i = 0; i < count; ++i) {
+        slab[i] = {SlabFeature::near_face, capsule[i].skeleton_point, capsule[i].surface_point};
+      }
     } else {
       slab_projections_in_frame(model.slabs[part.form].geometry, frame, count, slab);
     }
     for (std::size_t i = 0; i < count; ++i) {
-      KernelAnswer answer{};
-      if (part.shape == PartShape::capsule) {
-        answer.capsule = capsule[i];
-      } else {
-        answer.slab = slab[i];
-      }
       const Vec3 x{frame[3 * i], frame[3 * i + 1], frame[3 * i + 2]};
-      out[start + i] = project_from(model, part, x, answer);
+      project_from(model, part, x, slab[i], out[start + i]);
     }
   }
 }
@@ -520,10 +509,7 @@ bool project_onto_part(const SphereModel& model, std::uint32_t number, const Vec
                        const PartHit& hit, PartProjection& out) {
   const ModelPart& part = model.parts[number];
   if (!hit.known || is_far(part.far, p)) return false;
-  KernelAnswer answer;
-  answer.capsule = {hit.projection.skeleton_point, hit.projection.surface_point};
-  answer.slab = hit.projection;
-  out = project_from(model, part, part.to_frame * p, answer);
+  project_from(model, part, part.to_frame * p, hit.projection, out);
   return true;
 }
 
@@ -534,7 +520,10 @@ PartProjection project_onto_part_as_computed(const SphereModel& model, std::uint
   double radii[3];
   frame_spheres(part, centres, radii);
   const Vec3 x = frame_point(part, p);
-  return to_caller_units(part, project_in_frame(model, part, kernel_answer(model, part, x), centres));
+  PartProjection result;
+  project_in_frame(model, part, kernel_answer(model, part, x), centres, result);
+  to_caller_units(part, result);
+  return result;
 }
 
 }  // namespace hullkit
