@@ -1,16 +1,20 @@
 function entry = module_calls (name)
   % entry = module_calls (NAME)
   %   What the Octave checks know of module NAME (leak, fuzz, both builds,
-  %   parallel workers, threads, the worker pool, Ctrl-C), as a struct:
+  %   parallel workers, threads, the worker pool, Ctrl-C, out of memory), as
+  %   a struct:
   %     outputs    the most outputs any of its forms returns
   %     valid      rows {most, args}: calls that return, each with up to
   %                MOST outputs; typical and degenerate inputs
   %     refused    argument lists of the right kinds that the module
   %                refuses for their values (an index out of range, a
-  %                negative radius, sizes that disagree)
+  %                negative radius, sizes that disagree, spheres without
+  %                tangent planes)
   %     sized      @(n) args: a valid call on n points (or pixels, or
   %                voxels), the elements the module shares among its
   %                threads; [] for a module that does not split its work
+  %     forms      trailing arguments appended to a sized call, each list a
+  %                form of the call that works differently ({{}}: none)
   %     interrupt  [short long]: the n of `sized` whose call lasts a second
   %                or more on one CPU with three threads, and the n for the
   %                long Ctrl-C check; [] for a module too quick to interrupt
@@ -47,7 +51,8 @@ function entry = module_calls (name)
 end
 
 function e = make_entry (name)
-  e = struct ("outputs", 1, "valid", {{}}, "refused", {{}}, "sized", [], "interrupt", [], ...
+  e = struct ("outputs", 1, "valid", {{}}, "refused", {{}}, "sized", [], "forms", {{{}}}, ...
+              "interrupt", [], ...
               "classes", {{"double"}}, "sparse", @(args) false, "random", []);
   p = [2; 5; 0]; c1 = [0; 0; 0]; c2 = [4; 0; 0];
   % points at the centres, on the axis, NaN, Inf, a signed zero
@@ -127,6 +132,8 @@ function e = make_entry (name)
       e.refused = {{image, "quasi-euclidean"}, {volume, "euclidean", [1 2]}, {volume, 3}, ...
                    {volume, "nearest"}};
       e.sized = @(n) {scattered(n, 3)};
+      % with a spacing, scratch twice the distances' size comes first
+      e.forms = {{}, {"euclidean", [1 2 3]}};
       e.interrupt = [64e6 216e6];
       e.classes = {"single", "uint32", "uint64"};
       e.random = @random_envelopedist;
@@ -165,6 +172,7 @@ function e = make_entry (name)
                    {C, R, k, w, n, randn(4 * S - 1, 7)}, ...
                    {C, R, k, w, n, randn(4 * S, 7), randn(N - 1, 1)}};
       e.sized = @sized_modeljacobian;
+      e.interrupt = [2e6 1e7];
       e.sparse = @(args) numel (args) == 5;
       e.random = @random_modeljacobian;
   end

@@ -46,7 +46,7 @@
 %!  endif
 %!endfunction
 
-%!test # every module of the table of calls that shares its work among threads, on its sized call
+%!test # every module of the table of calls that shares its work among threads, on its sized calls
 %! addpath (fullfile (fileparts (which ("run_module_test")), "..", "calls"));
 %! rand ("seed", 20); randn ("seed", 20);
 %! threaded = 0;
@@ -55,9 +55,12 @@
 %!   if (isempty (entry.sized)), continue; endif
 %!   threaded += 1;
 %!   for n = [0 1 7 4095 4096 4097 65537]
-%!     args = entry.sized (n);
-%!     same_bits_for_every_count (sprintf ("%s, sized call of %d", name{1}, n), ...
-%!       @() call_outputs (name{1}, entry.valid{1, 1}, args));
+%!     for form = entry.forms
+%!       args = [entry.sized(n), form{1}];
+%!       same_bits_for_every_count (sprintf ("%s, sized call of %d, form %d", name{1}, n, ...
+%!                                           numel (form{1})), ...
+%!         @() call_outputs (name{1}, entry.valid{1, 1}, args));
+%!     endfor
 %!   endfor
 %! endfor
 %! assert (threaded > 0);

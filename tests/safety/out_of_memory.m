@@ -1,77 +1,98 @@
 function out_of_memory (module_dir)
-  % envelopescan and envelopedist on arrays whose outputs (or scratch) cannot
-  % be allocated: the process's
-  % address space is capped (prlimit on this very process) a little above
-  % what it uses with the image in memory. Each call must end in an error
-  % raised through the host, leave nothing allocated behind, and the session
-  % must go on: a small call afterwards gives the right answer. Prints
-  % "out of memory test done" last.
+  % Each module of the table of calls (module_calls) that shares its work
+  % among threads, in each form of its sized call, on inputs whose outputs
+  % (or scratch) cannot be allocated: the sized call makes a first output of
+  % 160 MB, and the process's address space is capped (prlimit on this very
+  % process) a little above what it uses with the inputs in memory: half
+  % that output (even the first output cannot be had) and, for a module of
+  % several outputs, the first and half the second. Each call must end in an
+  % error raised through the host and leave nothing allocated behind: after
+  % a first failed call (which leaves the allocator's pools in place), two
+  % more add less than a quarter of the first output. The session must go
+  % on: the module's first valid call gives the bits it gave before the
+  % caps. Prints "out of memory test done" last.
   addpath (module_dir);
-  image = zeros (5000, 4000);  % 160 MB
-  image(1) = 1;
-  image_bytes = numel (image) * 8;
-  base = vm_bytes ();
-  base_usable = usable_bytes ();
-  % Half an output: even the first output cannot be had. One and a half
-  % outputs: the first can, the second (asked for with two outputs) cannot.
-  for room = [0.5 1.5]
-    limit = round (base + room * image_bytes);
-    [status, text] = system (sprintf ("prlimit --pid %d --as=%d:", getpid (), limit));
-    assert (status == 0, "prlimit failed: %s", text);
-    try
-      [distance, nearest] = envelopescan (image);
-      error ("out_of_memory:noError", "room %g: the call succeeded under the cap", room);
-    catch err
-      if (strcmp (err.identifier, "out_of_memory:noError"))
-        rethrow (err);
-      end
-      printf ("room %.1f outputs: %s: %s\n", room, err.identifier, err.message);
-      assert (! isempty (regexpi (err.message, "memory|allocat")), ...
-              "not an out-of-memory error: %s", err.message);
-      assert (any (strcmp (err.identifier, {"envelopescan:outOfMemory", "Octave:bad-alloc"})), ...
-              "out of memory reported as %s", err.identifier);
+  addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "calls"));
+  checked = 0;
+  for name = built_modules (module_dir)
+    entry = module_calls (name{1});
+    if (isempty (entry.sized))
+      continue;
     end
-    % What the failed call had allocated has been released.
-    assert (usable_bytes () < base_usable + 0.25 * image_bytes, "%.0f MB left allocated", ...
-            (usable_bytes () - base_usable) / 2^20);
-  end
-  [status, text] = system (sprintf ("prlimit --pid %d --as=unlimited:", getpid ()));
-  assert (status == 0, "prlimit failed: %s", text);
-  clear image;
-  % envelopedist: a 160 MB single output; with a spacing, 320 MB of scratch
-  % come first
-  bw = false (4000, 5000, 2);
-  bw(1) = true;
-  output_bytes = numel (bw) * 4;
-  base = vm_bytes ();
-  base_usable = usable_bytes ();
-  for room = [0.5 1.5]
-    for spacing = {{}, {"euclidean", [1 2 3]}}
-      limit = round (base + room * output_bytes);
-      [status, text] = system (sprintf ("prlimit --pid %d --as=%d:", getpid (), limit));
-      assert (status == 0, "prlimit failed: %s", text);
-      try
-        [distance, nearest] = envelopedist (bw, spacing{1}{:});
-        error ("out_of_memory:noError", "room %g: the call succeeded under the cap", room);
-      catch err
-        if (strcmp (err.identifier, "out_of_memory:noError"))
-          rethrow (err);
+    [most, small] = entry.valid{1, :};
+    want = output_digest (call_outputs (name{1}, most, small));
+    for form = entry.forms
+      % bytes per element of each output
+      per = cellfun (@bytes_of, call_outputs (name{1}, most, [entry.sized(1e4), form{1}])) / 1e4;
+      n = round (160e6 / per(1));
+      args = [entry.sized(n), form{1}];
+      first = per(1) * n;
+      rooms = 0.5;
+      if (most > 1)
+        rooms(2) = 1 + 0.5 * per(2) / per(1);
+      end
+      base = vm_bytes ();
+      for room = rooms
+        for k = 1:3
+          cap (round (base + room * first));
+          try
+            call_outputs (name{1}, most, args);
+            failed = false;
+          catch err
+            failed = true;
+          end
+          cap ("unlimited");
+          if (! failed)
+            error ("out_of_memory:noError", "%s, room %.2f: the call succeeded under the cap", ...
+                   name{1}, room);
+          end
+          if (k == 1)
+            printf ("%s%s, room %.2f outputs: %s: %s\n", name{1}, form_text (form{1}), room, ...
+                    err.identifier, err.message);
+            if (! any (strcmp (err.identifier, {[name{1} ":outOfMemory"], "Octave:bad-alloc"})))
+              error ("out_of_memory:identifier", "%s: out of memory reported as %s: %s", ...
+                     name{1}, err.identifier, err.message);
+            end
+            pooled = usable_bytes ();
+          elseif (usable_bytes () > pooled + 0.25 * first)
+            error ("out_of_memory:kept", "%s, room %.2f: %.0f MB left allocated by failed calls", ...
+                   name{1}, room, (usable_bytes () - pooled) / 2^20);
+          end
         end
-        printf ("envelopedist, room %.1f outputs: %s: %s\n", room, err.identifier, err.message);
-        assert (any (strcmp (err.identifier, {"envelopedist:outOfMemory", "Octave:bad-alloc"})), ...
-                "out of memory reported as %s", err.identifier);
       end
-      assert (usable_bytes () < base_usable + 0.25 * output_bytes, "%.0f MB left allocated", ...
-              (usable_bytes () - base_usable) / 2^20);
+      clear args;
     end
+    if (! strcmp (output_digest (call_outputs (name{1}, most, small)), want))
+      error ("out_of_memory:after", "%s: a small call gives other bits after the caps", name{1});
+    end
+    checked += 1;
   end
-  [distance, nearest] = envelopescan ([0 1; 0 0]);
-  assert (distance, [1 0; sqrt(2) 1], 1e-15);
-  assert (nearest, [2 2; 2 2]);
-  [distance, nearest] = envelopedist ([0 1; 0 0]);
-  assert (distance, single ([1 0; sqrt(2) 1]));
-  assert (nearest, uint32 ([3 3; 3 3]));
+  if (checked == 0)
+    error ("out_of_memory:none", "no module to check in %s", module_dir);
+  end
   printf ("out of memory test done\n");
+end
+
+function cap (limit)
+  if (isnumeric (limit))
+    limit = sprintf ("%d", limit);
+  end
+  [status, text] = system (sprintf ("prlimit --pid %d --as=%s:", getpid (), limit));
+  assert (status == 0, "prlimit failed: %s", text);
+end
+
+function b = bytes_of (x)
+  w = whos ("x");
+  b = w.bytes;
+end
+
+function s = form_text (form)
+  s = "";
+  if (! isempty (form))
+    text = cellfun (@(x) mat2str (double (x)), form, "UniformOutput", false);
+    text(cellfun ("ischar", form)) = form(cellfun ("ischar", form));
+    s = [" (" strjoin(text, ", ") ")"];
+  end
 end
 
 % The address space of every mapping this process can use. Unlike VmSize it

@@ -22,7 +22,7 @@ function parallel_workers (module_dir)
     args = entry.valid(:, 2)';
     if (! isempty (entry.sized))
       for k = 1:8
-        args{end + 1} = entry.sized (60000);
+        args{end + 1} = [entry.sized(60000), entry.forms{mod(k, numel (entry.forms)) + 1}];
         most(end + 1) = entry.valid{1, 1};
       end
     end
