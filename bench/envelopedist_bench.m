@@ -25,29 +25,8 @@ function envelopedist_bench (tool, sides, density, repeats)
       run = @() bwdist (image);
   endswitch
   clear bw;
-  best = Inf;
-  rss = status_kib ("VmRSS:");
-  reset_peak ();
-  for k = 1:repeats
-    clear D IDX;
-    t = tic; [D, IDX] = run (); best = min (best, toc (t));
-  endfor
-  peak = status_kib ("VmHWM:");
-  w = whos ("D", "IDX");
+  [best, extra] = timed_with_memory (run, repeats);
   n = numel (image);
-  extra = (peak - rss) * 1024 - sum ([w.bytes]);
   printf ("%s %s %g %.3f %.3f\n", tool, strjoin (arrayfun (@num2str, sides, "UniformOutput", false), "x"),
           density, best / n * 1e9, extra / n);
-endfunction
-
-function reset_peak ()
-  ## writing 5 to clear_refs resets VmHWM to the current resident size
-  fid = fopen ("/proc/self/clear_refs", "w");
-  if (fid >= 0), fprintf (fid, "5"); fclose (fid); endif
-endfunction
-
-function kib = status_kib (field)
-  text = fileread ("/proc/self/status");
-  k = strfind (text, field);
-  kib = sscanf (text(k + numel (field):end), "%d", 1);
 endfunction

@@ -7,46 +7,21 @@ Prints: scipy SIDExSIDExSIDE density ns_per_element extra_bytes_per_element
 minus the bytes of the outputs).
 """
 import sys
-import time
 
 import numpy as np
 from scipy import ndimage
 
-
-def status_kib(field):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(field):
-                return int(line.split()[1])
-    return -1
-
-
-def reset_peak():
-    try:
-        with open("/proc/self/clear_refs", "w") as f:
-            f.write("5")
-    except OSError:
-        pass
+from timed_with_memory import timed_with_memory
 
 
 def main():
     side, density, repeats = int(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
     rng = np.random.default_rng(1)
     background = ~(rng.random((side, side, side), dtype=np.float32) < density)
-    best = float("inf")
-    rss = status_kib("VmRSS:")
-    reset_peak()
-    out = None
-    for _ in range(repeats):
-        out = None
-        t = time.perf_counter()
-        out = ndimage.distance_transform_edt(background, return_indices=True)
-        best = min(best, time.perf_counter() - t)
-    peak = status_kib("VmHWM:")
+    best, extra = timed_with_memory(
+        lambda: ndimage.distance_transform_edt(background, return_indices=True), repeats)
     n = background.size
-    out_bytes = sum(a.nbytes for a in out)
-    print("scipy %dx%dx%d %g %.3f %.3f" % (side, side, side, density, best / n * 1e9,
-                                          ((peak - rss) * 1024 - out_bytes) / n))
+    print("scipy %dx%dx%d %g %.3f %.3f" % (side, side, side, density, best / n * 1e9, extra / n))
 
 
 if __name__ == "__main__":

@@ -22,27 +22,6 @@ function envelopescan_bench (tool, side, density, repeats)
     image = bw;
     run = @() bwdist (image);
   endif
-  best = Inf;
-  rss = status_kib ("VmRSS:");
-  reset_peak ();
-  for k = 1:repeats
-    clear D IDX;
-    t = tic; [D, IDX] = run (); best = min (best, toc (t));
-  endfor
-  peak = status_kib ("VmHWM:");
-  w = whos ("D", "IDX");
-  extra = (peak - rss) * 1024 - sum ([w.bytes]);
+  [best, extra] = timed_with_memory (run, repeats);
   printf ("%s %d %g %.3f %.3f\n", tool, side, density, best / side^2 * 1e9, extra / side^2);
-endfunction
-
-function reset_peak ()
-  ## writing 5 to clear_refs resets VmHWM to the current resident size
-  fid = fopen ("/proc/self/clear_refs", "w");
-  if (fid >= 0), fprintf (fid, "5"); fclose (fid); endif
-endfunction
-
-function kib = status_kib (field)
-  text = fileread ("/proc/self/status");
-  k = strfind (text, field);
-  kib = sscanf (text(k + numel (field):end), "%d", 1);
 endfunction

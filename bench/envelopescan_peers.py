@@ -8,25 +8,10 @@ resident size during the calls minus the resident size before them,
 minus the bytes of the outputs).
 """
 import sys
-import time
 
 import numpy as np
 
-
-def status_kib(field):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(field):
-                return int(line.split()[1])
-    return -1
-
-
-def reset_peak():
-    try:
-        with open("/proc/self/clear_refs", "w") as f:
-            f.write("5")
-    except OSError:
-        pass
+from timed_with_memory import timed_with_memory
 
 
 def image(side, density):
@@ -64,19 +49,8 @@ def main():
         cv2.setNumThreads(1 if tool == "opencv1" else -1)
         background = (~bw).astype(np.uint8)
         run = lambda: (cv2.distanceTransform(background, cv2.DIST_L2, cv2.DIST_MASK_PRECISE),)
-    best = float("inf")
-    rss = status_kib("VmRSS:")
-    reset_peak()
-    out = None
-    for _ in range(repeats):
-        out = None
-        t = time.perf_counter()
-        out = run()
-        best = min(best, time.perf_counter() - t)
-    peak = status_kib("VmHWM:")
-    out_bytes = sum(a.nbytes for a in out)
-    print("%s %d %g %.3f %.3f" % (tool, side, density, best / side**2 * 1e9,
-                                  ((peak - rss) * 1024 - out_bytes) / side**2))
+    best, extra = timed_with_memory(run, repeats)
+    print("%s %d %g %.3f %.3f" % (tool, side, density, best / side**2 * 1e9, extra / side**2))
 
 
 main()

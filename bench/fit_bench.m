@@ -132,10 +132,3 @@ function t = best_of (repeats, f)
     t = min (t, f ());
   end
 end
-
-function t = best_time (f, repeats)
-  t = inf;
-  for j = 1:repeats
-    tic; f (); t = min (t, toc);
-  end
-end

@@ -156,10 +156,3 @@ function Q = loop_capsulesnap (C, R, E, P)
     endfor
   endfor
 endfunction
-
-function t = best_time (f, repeats)
-  t = inf;
-  for j = 1:repeats
-    tic; f (); t = min (t, toc);
-  endfor
-endfunction
