@@ -3,13 +3,15 @@
 // on threads for a module body: each pass cut into chunks of about
 // kPassChunkElements elements, one workspace per thread, every pass ended
 // before the next starts. The cut depends on the plan alone, so every
-// thread count gives the same bits.
+// thread count gives the same bits. Before the passes, the outputs (fresh
+// from the host) get their pages prepared (host/fresh_pages.h).
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "host/fresh_pages.h"
 #include "host/gateway_call.h"
 #include "host/parallel_call.h"
 #include "imaging/distance_transform.h"
@@ -46,10 +48,50 @@ inline std::vector<DistanceWorkspace> distance_workspaces(const DistancePlan& pl
   return workspaces;
 }
 
+// Bytes of an element of each output.
+inline std::size_t distance_element_bytes(const DistanceProblem& problem) {
+  return problem.distance == DistanceType::kDouble ? 8 : 4;
+}
+inline std::size_t index_element_bytes(const DistanceProblem& problem) {
+  switch (problem.index) {
+    case IndexType::kNone:
+      return 0;
+    case IndexType::kUInt32FromOne:
+      return 4;
+    default:
+      return 8;
+  }
+}
+
+// Large pages asked for behind both outputs, and, on one thread, the parts
+// of them outside whole large pages mapped in ahead of the passes: there
+// the mapping saves about half the faults' cost (512 x 512 with both
+// outputs: 26 ns a pixel before, 22.5 after), while on 15 threads the
+// calls, contending in the kernel, cost more than the faults they save
+// (3.1 against 4.1 ns a pixel), which the threads take in parallel anyway.
+inline void prepare_distance_outputs(int threads, const DistancePlan& plan,
+                                     const DistanceArrays& arrays) {
+  const auto elements = static_cast<std::size_t>(plan.elements());
+  auto prepare = [&](void* data, std::size_t element_bytes) {
+    if (data == nullptr || element_bytes == 0 || elements == 0) return;
+    const std::size_t bytes = elements * element_bytes;
+    prefer_large_pages_of(data, bytes);
+    if (threads != 1) return;
+    const AddressRange large = large_pages_within(data, bytes);
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    map_pages(start, large.first);
+    map_pages(large.last, start + bytes);
+  };
+  prepare(arrays.distance, distance_element_bytes(plan.problem()));
+  prepare(arrays.index, index_element_bytes(plan.problem()));
+}
+
+// The passes, in the outputs of arrays as the host made them.
 inline void run_distance_passes(const GatewayCall& call, const DistancePlan& plan,
                                 std::vector<DistanceWorkspace>& workspaces,
                                 const DistanceArrays& arrays) {
   const int threads = static_cast<int>(workspaces.size());
+  prepare_distance_outputs(threads, plan, arrays);
   for (int pass = 0; pass < plan.passes(); ++pass) {
     const auto items = static_cast<std::size_t>(plan.items(pass));
     const std::size_t chunk = distance_chunk(plan, pass);

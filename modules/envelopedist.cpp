@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "host/distance_passes.h"
-#include "host/fresh_pages.h"
 #include "host/module_entry.h"
 #include "host/refusal_text.h"
 #include "imaging/distance_transform.h"
@@ -163,8 +162,6 @@ void envelopedist_body(host::GatewayCall& call) {
     if (with_index) std::memset(index, 0, count * (wide_index ? 8 : 4));
     return;
   }
-  host::prefer_large_pages_of(distance, count * sizeof(float));
-  if (with_index) host::prefer_large_pages_of(index, count * (wide_index ? 8 : 4));
   host::run_distance_passes(call, plan, workspaces, DistanceArrays{image, distance, index});
 }
 

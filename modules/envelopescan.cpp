@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "host/module_entry.h"
-#include "host/fresh_pages.h"
 #include "host/distance_passes.h"
 #include "imaging/envelope_transform.h"
 
@@ -49,13 +48,11 @@ void envelopescan_body(host::GatewayCall& call) {
   std::vector<DistanceWorkspace> workspaces =
       host::distance_workspaces(plan, host::distance_threads(plan));
 
-  // Every element is written by the transform, first by the column pass
-  // on the threads that run it: no zero fill.
+  // Every element is written by the transform, whose threads also map
+  // the outputs' pages in: no zero fill.
   double* distance = call.make_output(1, rows, columns);
   double* nearest_index = with_index ? call.make_output(2, rows, columns) : nullptr;
   if (rows == 0 || columns == 0) return;  // empty outputs of the image's size
-  host::prefer_large_pages(distance, rows * columns);
-  if (with_index) host::prefer_large_pages(nearest_index, rows * columns);
   host::run_distance_passes(call, plan, workspaces, DistanceArrays{pixels, distance, nearest_index});
 }
 
