@@ -1,60 +1,112 @@
 #include "geometry/model_hierarchy.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace hullkit {
 namespace {
 
-double centre_along(const ModelPart& part, int axis) {
-  const Box& b = part.bounds;
-  switch (axis) {
-    case 0:
-      return 0.5 * (b.lo.x + b.hi.x);
-    case 1:
-      return 0.5 * (b.lo.y + b.hi.y);
-    default:
-      return 0.5 * (b.lo.z + b.hi.z);
+// The parts sorted by their box centres along each axis, ties by part
+// number; each node's parts are a range of all three lists. A split takes
+// the first half of one list and keeps the other two in order by a stable
+// partition, so the build costs a few passes over the parts per level and
+// no comparison of centres after the sorts: a model of thousands of parts
+// builds in some hundred microseconds.
+struct SortedParts {
+  std::vector<std::uint32_t> by_axis[3];
+  std::vector<double> centres;     // 3 per part: its box centre along x, y, z
+  std::vector<std::uint8_t> left;  // per part: in the first half of the node being split
+  std::vector<std::uint32_t> scratch;
+};
+
+// A key whose unsigned order is the order of the finite (or infinite)
+// double x: its bits, with the sign bit flipped for x ≥ +0 and all bits for
+// x ≤ −0; −0 and +0 are made equal first.
+std::uint64_t order_key(double x) {
+  x = x == 0 ? 0.0 : x;
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// `parts` (0 … n − 1 in order) sorted stably by key: for many parts a
+// least-significant-digit radix sort, 11 bits at a time (six passes, fewer
+// when a digit is the same for every key).
+void sort_by_keys(const std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& parts,
+                  std::vector<std::uint32_t>& scratch) {
+  if (parts.size() <= 256) {
+    std::stable_sort(parts.begin(), parts.end(),
+                     [&keys](std::uint32_t x, std::uint32_t y) { return keys[x] < keys[y]; });
+    return;
+  }
+  constexpr int kDigitBits = 11;
+  constexpr std::uint64_t kDigitMask = (1u << kDigitBits) - 1;
+  const std::size_t n = parts.size();
+  scratch.resize(n);
+  std::vector<std::size_t> count((1u << kDigitBits) + 1);
+  for (int shift = 0; shift < 64; shift += kDigitBits) {
+    std::fill(count.begin(), count.end(), 0);
+    for (std::uint32_t part : parts) ++count[((keys[part] >> shift) & kDigitMask) + 1];
+    if (count[((keys[parts[0]] >> shift) & kDigitMask) + 1] == n) continue;  // nothing moves
+    for (std::size_t d = 0; d + 1 < count.size(); ++d) count[d + 1] += count[d];
+    for (std::uint32_t part : parts) scratch[count[(keys[part] >> shift) & kDigitMask]++] = part;
+    parts.swap(scratch);
   }
 }
 
-// Builds the node of order[first, first + count) at the end of `nodes`.
+// Builds the node of the parts by_axis[·][first, first + count) at the end
+// of `nodes`, their part numbers to order[first, first + count).
 void build(const SphereModel& model, std::uint32_t first, std::uint32_t count,
-           ModelHierarchy& tree) {
+           SortedParts& sorted, ModelHierarchy& tree) {
   const std::uint32_t index = static_cast<std::uint32_t>(tree.nodes.size());
   tree.nodes.push_back({});
-  const std::vector<ModelPart>& parts = model.parts;
-  Box bounds = parts[tree.order[first]].bounds;
-  double max_radius = 0;
-  double lo[3], hi[3];
-  for (int a = 0; a < 3; ++a) lo[a] = hi[a] = centre_along(parts[tree.order[first]], a);
-  for (std::uint32_t i = first; i < first + count; ++i) {
-    const ModelPart& part = parts[tree.order[i]];
-    bounds = merged(bounds, part.bounds);
-    max_radius = std::max(max_radius, part.max_radius);
-    for (int a = 0; a < 3; ++a) {
-      lo[a] = std::min(lo[a], centre_along(part, a));
-      hi[a] = std::max(hi[a], centre_along(part, a));
+  if (count <= kLeafCapacity) {
+    const std::uint32_t* parts = sorted.by_axis[0].data() + first;
+    Box bounds = model.parts[parts[0]].bounds;
+    double max_radius = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const ModelPart& part = model.parts[parts[i]];
+      bounds = merged(bounds, part.bounds);
+      max_radius = std::max(max_radius, part.max_radius);
+      tree.order[first + i] = parts[i];
     }
+    tree.nodes[index] = {bounds, max_radius, first, count, 0};
+    return;
   }
-  tree.nodes[index] = {bounds, max_radius, first, count, 0};
-  if (count <= kLeafCapacity) return;
-
+  // the widest spread of the centres: the ends of each sorted range
   int axis = 0;
-  for (int a = 1; a < 3; ++a) {
-    if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
+  double widest = -1;
+  for (int a = 0; a < 3; ++a) {
+    const std::uint32_t* parts = sorted.by_axis[a].data() + first;
+    const double spread =
+        sorted.centres[3 * parts[count - 1] + a] - sorted.centres[3 * parts[0] + a];
+    if (spread > widest) axis = a, widest = spread;
   }
   const std::uint32_t half = count / 2;
-  std::uint32_t* begin = tree.order.data() + first;
-  // ties by part number: the same tree for the same model on every run
-  std::nth_element(begin, begin + half, begin + count, [&](std::uint32_t x, std::uint32_t y) {
-    const double cx = centre_along(parts[x], axis), cy = centre_along(parts[y], axis);
-    return cx < cy || (cx == cy && x < y);
-  });
-  tree.nodes[index].part_count = 0;
-  build(model, first, half, tree);
-  tree.nodes[index].second_child = static_cast<std::uint32_t>(tree.nodes.size());
-  build(model, first + half, count - half, tree);
+  const std::uint32_t* split = sorted.by_axis[axis].data() + first;
+  for (std::uint32_t i = 0; i < count; ++i) sorted.left[split[i]] = i < half;
+  for (int a = 0; a < 3; ++a) {
+    if (a == axis) continue;
+    std::uint32_t* parts = sorted.by_axis[a].data() + first;
+    std::uint32_t* scratch = sorted.scratch.data();
+    std::uint32_t low = 0, high = half;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t part = parts[i];
+      const bool goes_left = sorted.left[part] != 0;
+      scratch[goes_left ? low : high] = part;
+      low += goes_left;
+      high += !goes_left;
+    }
+    std::copy(scratch, scratch + count, parts);
+  }
+  build(model, first, half, sorted, tree);
+  const std::uint32_t second = static_cast<std::uint32_t>(tree.nodes.size());
+  build(model, first + half, count - half, sorted, tree);
+  const HierarchyNode& a = tree.nodes[index + 1];
+  const HierarchyNode& b = tree.nodes[second];
+  tree.nodes[index] = {merged(a.bounds, b.bounds), std::max(a.max_radius, b.max_radius), first,
+                       0, second};
 }
 
 }  // namespace
@@ -64,14 +116,33 @@ ModelHierarchy build_model_hierarchy(const SphereModel& model) {
   tree.neighbourhood = 0;
   const std::uint32_t count = static_cast<std::uint32_t>(model.parts.size());
   tree.order.resize(count);
-  for (std::uint32_t i = 0; i < count; ++i) tree.order[i] = i;
   if (count == 0) return tree;
+  SortedParts sorted;
+  sorted.centres.resize(3 * static_cast<std::size_t>(count));
   std::vector<double> radii(count);
-  for (std::uint32_t i = 0; i < count; ++i) radii[i] = model.parts[i].max_radius;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Box& b = model.parts[i].bounds;
+    double* c = sorted.centres.data() + 3 * static_cast<std::size_t>(i);
+    c[0] = 0.5 * (b.lo.x + b.hi.x);
+    c[1] = 0.5 * (b.lo.y + b.hi.y);
+    c[2] = 0.5 * (b.lo.z + b.hi.z);
+    radii[i] = model.parts[i].max_radius;
+  }
   std::nth_element(radii.begin(), radii.begin() + count / 2, radii.end());
   tree.neighbourhood = 6 * radii[count / 2];
-  tree.nodes.reserve(2 * (count / kLeafCapacity + 1));
-  build(model, 0, count, tree);
+  std::vector<std::uint64_t> keys(count);
+  for (int a = 0; a < 3; ++a) {
+    for (std::uint32_t i = 0; i < count; ++i) keys[i] = order_key(sorted.centres[3 * i + a]);
+    std::vector<std::uint32_t>& parts = sorted.by_axis[a];
+    parts.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) parts[i] = i;
+    sort_by_keys(keys, parts, sorted.scratch);
+  }
+  sorted.left.resize(count);
+  sorted.scratch.resize(count);
+  // the median splits give at most 2 · 2^ceil(log2(count / 4)) − 1 < 4 · count / 4 nodes
+  tree.nodes.reserve(count + kLeafCapacity);
+  build(model, 0, count, sorted, tree);
   return tree;
 }
 

@@ -302,6 +302,10 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
   model.parts.assign(capsule_count + slab_count, ModelPart{});
   model.capsules.clear();
   model.slabs.clear();
+  // room for every form at once (a Slab may turn out a Capsule): no
+  // reallocation copies them
+  model.capsules.reserve(capsule_count + slab_count);
+  model.slabs.reserve(slab_count);
   model.scale = 0;
   model.tiny_coordinates = false;
   for (std::size_t i = 0; i < sphere_count; ++i) {
