@@ -14,8 +14,6 @@
 namespace hullkit {
 namespace {
 
-constexpr int kStackDepth = 96;  // as nearest_part's: ≤ 34 levels, one waiting node each
-
 // The points of a packet that share the search, one coordinate per array.
 struct Packet {
   int n = 0;
@@ -185,16 +183,11 @@ void search(const SphereModel& model, const ModelHierarchy& tree, const PacketGu
   for (std::uint32_t guess : guesses.parts) {
     if (guess < model.parts.size()) evaluate(model, guess, nullptr, packet);
   }
-  struct Pending {
-    std::uint32_t node;
-    double bound;
-  };
-  Pending stack[kStackDepth];
-  int size = 0;
+  NodeStack stack;
   const HierarchyNode* nodes = tree.nodes.data();
-  stack[size++] = {0, packet_bound(packet, nodes[0].bounds, nodes[0].max_radius)};
-  while (size > 0) {
-    const Pending pending = stack[--size];
+  stack.push(0, packet_bound(packet, nodes[0].bounds, nodes[0].max_radius));
+  while (!stack.empty()) {
+    const NodeStack::Pending pending = stack.pop();
     // strictly greater: a part at the bound could still tie
     if (!packet_open(packet, pending.bound)) continue;
     const HierarchyNode& node = nodes[pending.node];
@@ -229,18 +222,10 @@ void search(const SphereModel& model, const ModelHierarchy& tree, const PacketGu
       }
       continue;
     }
-    // the nearer child first: its parts lower the best sooner
     const std::uint32_t first = pending.node + 1, second = node.second_child;
-    const double bound_first = packet_bound(packet, nodes[first].bounds, nodes[first].max_radius);
-    const double bound_second =
-        packet_bound(packet, nodes[second].bounds, nodes[second].max_radius);
-    if (bound_second < bound_first) {
-      stack[size++] = {first, bound_first};
-      stack[size++] = {second, bound_second};
-    } else {
-      stack[size++] = {second, bound_second};
-      stack[size++] = {first, bound_first};
-    }
+    stack.push_children(first, packet_bound(packet, nodes[first].bounds, nodes[first].max_radius),
+                        second,
+                        packet_bound(packet, nodes[second].bounds, nodes[second].max_radius));
   }
 }
 

@@ -12,10 +12,6 @@
 namespace hullkit {
 namespace {
 
-// Deep enough for any tree build_model_hierarchy makes (depth ≤ 34 for 2^32
-// parts; each level leaves at most one node waiting).
-constexpr int kStackDepth = 96;
-
 struct Candidate {
   std::uint32_t part;
   double bound;
@@ -40,21 +36,16 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
     const double distance = part_signed_distance(model, first_guess, p);
     if (replaces(distance, first_guess, best, best_part)) best = distance, best_part = first_guess;
   }
-  struct Pending {
-    std::uint32_t node;
-    double bound;
-  };
-  Pending stack[kStackDepth];
-  int size = 0;
+  NodeStack stack;
   const HierarchyNode* nodes = tree.nodes.data();
   auto node_bound = [&](std::uint32_t index) {
     const HierarchyNode& node = nodes[index];
     return distance_lower_bound(node.bounds, node.max_radius, p,
                                 bound_slack(margin, node.max_radius));
   };
-  stack[size++] = {0, node_bound(0)};
-  while (size > 0) {
-    const Pending pending = stack[--size];
+  stack.push(0, node_bound(0));
+  while (!stack.empty()) {
+    const NodeStack::Pending pending = stack.pop();
     // strictly greater: a part at the bound could still tie
     if (pending.bound > best) continue;
     const HierarchyNode& node = nodes[pending.node];
@@ -83,16 +74,8 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
       }
       continue;
     }
-    // the nearer child first: its parts lower the best sooner
     const std::uint32_t first = pending.node + 1, second = node.second_child;
-    const double bound_first = node_bound(first), bound_second = node_bound(second);
-    if (bound_second < bound_first) {
-      stack[size++] = {first, bound_first};
-      stack[size++] = {second, bound_second};
-    } else {
-      stack[size++] = {second, bound_second};
-      stack[size++] = {first, bound_first};
-    }
+    stack.push_children(first, node_bound(first), second, node_bound(second));
   }
   if (best_part == kNoPart) {
     return {std::numeric_limits<double>::quiet_NaN(), 0};

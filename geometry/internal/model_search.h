@@ -42,6 +42,36 @@ inline bool needs_every_part(const SphereModel& model, const Vec3& p) {
   return nonzero_small || (model.tiny_coordinates && small);
 }
 
+// The nodes a search of the hierarchy still has to visit, each with the
+// lower bound it was pushed with: deep enough for any tree
+// build_model_hierarchy makes (depth ≤ 34 for 2^32 parts, each level
+// leaving at most one node waiting).
+struct NodeStack {
+  struct Pending {
+    std::uint32_t node;
+    double bound;
+  };
+  static constexpr int kDepth = 96;
+  Pending pending[kDepth];
+  int size = 0;
+
+  void push(std::uint32_t node, double bound) { pending[size++] = {node, bound}; }
+  bool empty() const { return size == 0; }
+  Pending pop() { return pending[--size]; }
+  // The two children of an inner node, the one of lower bound on top: its
+  // parts lower the best sooner.
+  void push_children(std::uint32_t first, double bound_first, std::uint32_t second,
+                     double bound_second) {
+    if (bound_second < bound_first) {
+      push(first, bound_first);
+      push(second, bound_second);
+    } else {
+      push(second, bound_second);
+      push(first, bound_first);
+    }
+  }
+};
+
 // The model's tie rule: a part's distance replaces the best found so far
 // when smaller, or equal at a lower part number (kNoPart: none found yet,
 // so that +Inf takes part); NaN never does.
