@@ -91,9 +91,9 @@ void bound_spheres(const double* centres, const double* radii, const std::uint32
 }
 
 // Makes `part` the Capsule of spheres a and b, in that order, its form
-// added to the model's; false when it is not a proper Capsule.
+// model.capsules[form]; false when it is not a proper Capsule.
 bool make_capsule(const double* centres, const double* radii, std::uint32_t a, std::uint32_t b,
-                  ModelPart& part, SphereModel& model) {
+                  std::size_t form, ModelPart& part, SphereModel& model) {
   const Vec3 c1 = centre_of(centres, a), c2 = centre_of(centres, b);
   if (!proper_capsule(c1, c2, radii[a], radii[b])) return false;
   part.shape = PartShape::capsule;
@@ -107,9 +107,9 @@ bool make_capsule(const double* centres, const double* radii, std::uint32_t a, s
   const int e = frame_exponent(part.centres, part.radii, 2, 2);
   part.to_frame = std::ldexp(1.0, e);
   part.from_frame = std::ldexp(1.0, -e);
-  part.form = static_cast<std::uint32_t>(model.capsules.size());
-  model.capsules.push_back(prepare_capsule(scaled(c1, e), scaled(c2, e), std::ldexp(radii[a], e),
-                                           std::ldexp(radii[b], e)));
+  part.form = static_cast<std::uint32_t>(form);
+  model.capsules[form] = prepare_capsule(scaled(c1, e), scaled(c2, e), std::ldexp(radii[a], e),
+                                         std::ldexp(radii[b], e));
   const Vec3 axis = c2 - c1;
   const double extent = std::max({std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z),
                                   radii[a], radii[b]});
@@ -120,10 +120,11 @@ bool make_capsule(const double* centres, const double* radii, std::uint32_t a, s
 
 void prepare_slab_bounds(const SlabFaces& faces, const ModelPart& part, SlabPart& slab);
 
-// Makes `part` the Slab of the three spheres, or the Capsule it reduces to,
-// its form added to the model's; false when it is neither.
+// Makes `part` the Slab of the three spheres, its form model.slabs[form],
+// or the Capsule it reduces to, its form model.capsules[capsule_form];
+// false when it is neither.
 bool make_slab(const double* centres, const double* radii, const std::uint32_t spheres[3],
-               ModelPart& part, SphereModel& model) {
+               std::size_t form, std::size_t capsule_form, ModelPart& part, SphereModel& model) {
   const Vec3 c[3] = {centre_of(centres, spheres[0]), centre_of(centres, spheres[1]),
                      centre_of(centres, spheres[2])};
   const double r[3] = {radii[spheres[0]], radii[spheres[1]], radii[spheres[2]]};
@@ -138,8 +139,8 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
     std::copy(spheres, spheres + 3, part.spheres);
     std::copy(c, c + 3, part.centres);
     std::copy(r, r + 3, part.radii);
-    part.form = static_cast<std::uint32_t>(model.slabs.size());
-    SlabPart& slab = model.slabs.emplace_back();
+    part.form = static_cast<std::uint32_t>(form);
+    SlabPart& slab = model.slabs[form];
     slab.geometry = prepare_slab(s[0], s[1], s[2], faces);
     part.to_frame = slab.geometry.to_scaled;
     part.from_frame = slab.geometry.from_scaled;
@@ -156,7 +157,7 @@ bool make_slab(const double* centres, const double* radii, const std::uint32_t s
     if (!proper_capsule(c[a], c[b], r[a], r[b])) continue;
     const double depth = capsule_signed_distance(ca, cb, r[a], r[b], p, 3) + r[inner];
     if (depth <= inside_margin(c[a], c[b], r[a], r[b])) {
-      return make_capsule(centres, radii, spheres[a], spheres[b], part, model);
+      return make_capsule(centres, radii, spheres[a], spheres[b], capsule_form, part, model);
     }
   }
   return false;
@@ -295,17 +296,16 @@ void set_side_weights(const Vec3& ca, const Vec3& cb, const Vec3& s, double weig
 
 }  // namespace
 
-ModelCheck prepare_sphere_model(const double* centres, const double* radii,
-                                std::size_t sphere_count, const std::uint32_t* capsules,
-                                std::size_t capsule_count, const std::uint32_t* slabs,
-                                std::size_t slab_count, SphereModel& model) {
-  model.parts.assign(capsule_count + slab_count, ModelPart{});
+void start_sphere_model(const double* centres, const double* radii, std::size_t sphere_count,
+                        std::size_t capsule_count, std::size_t slab_count, SphereModel& model) {
+  // room for every part and a form of each, whichever it turns out (a Slab
+  // may be a Capsule), written by prepare_model_parts
+  model.parts.clear();
+  model.parts.resize(capsule_count + slab_count);
   model.capsules.clear();
+  model.capsules.resize(capsule_count + slab_count);
   model.slabs.clear();
-  // room for every form at once (a Slab may turn out a Capsule): no
-  // reallocation copies them
-  model.capsules.reserve(capsule_count + slab_count);
-  model.slabs.reserve(slab_count);
+  model.slabs.resize(slab_count);
   model.scale = 0;
   model.tiny_coordinates = false;
   for (std::size_t i = 0; i < sphere_count; ++i) {
@@ -316,15 +316,32 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
     const double extent = std::max({std::fabs(c[0]), std::fabs(c[1]), std::fabs(c[2])}) + radii[i];
     model.scale = std::max(model.scale, extent);
   }
-  for (std::size_t j = 0; j < capsule_count; ++j) {
-    if (!make_capsule(centres, radii, capsules[2 * j], capsules[2 * j + 1], model.parts[j],
+}
+
+ModelCheck prepare_model_parts(const double* centres, const double* radii,
+                               const std::uint32_t* capsules, std::size_t capsule_count,
+                               const std::uint32_t* slabs, std::size_t slab_count,
+                               std::size_t begin, std::size_t end, SphereModel& model) {
+  for (std::size_t j = begin; j < std::min(end, capsule_count); ++j) {
+    model.parts[j] = ModelPart{};
+    if (!make_capsule(centres, radii, capsules[2 * j], capsules[2 * j + 1], j, model.parts[j],
                       model)) {
       return {ModelProblem::degenerate_capsule, j};
     }
   }
-  for (std::size_t j = 0; j < slab_count; ++j) {
-    if (!make_slab(centres, radii, slabs + 3 * j, model.parts[capsule_count + j], model)) {
+  for (std::size_t i = std::max(begin, capsule_count); i < std::min(end, capsule_count + slab_count);
+       ++i) {
+    const std::size_t j = i - capsule_count;
+    ModelPart& part = model.parts[i];
+    part = ModelPart{};
+    if (!make_slab(centres, radii, slabs + 3 * j, j, i, part, model)) {
       return {ModelProblem::degenerate_slab, j};
+    }
+    // the form not taken: defined, never read
+    if (part.shape == PartShape::slab) {
+      model.capsules[i] = PreparedCapsule{};
+    } else {
+      model.slabs[j] = SlabPart{};
     }
   }
   for (ModelPart& part : model.parts) {
@@ -337,6 +354,15 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
     }
   }
   return {ModelProblem::none, 0};
+}
+
+ModelCheck prepare_sphere_model(const double* centres, const double* radii,
+                                std::size_t sphere_count, const std::uint32_t* capsules,
+                                std::size_t capsule_count, const std::uint32_t* slabs,
+                                std::size_t slab_count, SphereModel& model) {
+  start_sphere_model(centres, radii, sphere_count, capsule_count, slab_count, model);
+  return prepare_model_parts(centres, radii, capsules, capsule_count, slabs, slab_count, 0,
+                             capsule_count + slab_count, model);
 }
 
 double part_lower_bound(const SphereModel& model, std::uint32_t number, const Vec3& p,

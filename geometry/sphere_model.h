@@ -6,6 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "geometry/box.h"
@@ -52,10 +56,36 @@ struct ModelPart {
   double max_radius;  // no point lies deeper than this inside the part
 };
 
+// An allocator whose vectors leave new elements of a trivial type as they
+// are (no zeroing): the room for a model's parts is written by their
+// preparation, on several threads, and is first touched there.
+template <class T>
+struct LeftUninitialised : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = LeftUninitialised<U>;
+  };
+  LeftUninitialised() = default;
+  template <class U>
+  LeftUninitialised(const LeftUninitialised<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    static_assert(std::is_trivially_default_constructible<U>::value, "left as it is");
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct SphereModel {
-  std::vector<ModelPart> parts;  // the Capsules in the caller's order, then the Slabs
-  std::vector<PreparedCapsule> capsules;  // the forms of the Capsule parts
-  std::vector<SlabPart> slabs;            // and of the Slab parts
+  // the Capsules in the caller's order, then the Slabs
+  std::vector<ModelPart, LeftUninitialised<ModelPart>> parts;
+  // The parts' forms: Capsule j's is capsules[j], Slab j's slabs[j], or
+  // capsules[M + j] when it is a Capsule (the other entries are unused).
+  std::vector<PreparedCapsule, LeftUninitialised<PreparedCapsule>> capsules;
+  std::vector<SlabPart, LeftUninitialised<SlabPart>> slabs;
   double scale;           // largest |centre coordinate| + radius over the spheres used
   bool tiny_coordinates;  // a centre coordinate x with 0 < |x| < kTinyCoordinate
                           // (geometry/internal/constants.h)
@@ -90,6 +120,19 @@ ModelCheck prepare_sphere_model(const double* centres, const double* radii,
                                 std::size_t sphere_count, const std::uint32_t* capsules,
                                 std::size_t capsule_count, const std::uint32_t* slabs,
                                 std::size_t slab_count, SphereModel& model);
+
+// The same in steps that threads may share: start_sphere_model takes the
+// model's scale from its spheres and makes room for its parts, then
+// prepare_model_parts prepares parts begin … end − 1 (Capsules 0 … M − 1,
+// then Slabs), each writing only its own part and form, so that disjoint
+// ranges may be prepared at once. Its result names the first refused part of
+// the range; the model's is the lowest-numbered over all ranges.
+void start_sphere_model(const double* centres, const double* radii, std::size_t sphere_count,
+                        std::size_t capsule_count, std::size_t slab_count, SphereModel& model);
+ModelCheck prepare_model_parts(const double* centres, const double* radii,
+                               const std::uint32_t* capsules, std::size_t capsule_count,
+                               const std::uint32_t* slabs, std::size_t slab_count,
+                               std::size_t begin, std::size_t end, SphereModel& model);
 
 // Part `part` (0-based) of the model: its signed distance to p, bit for bit
 // as capsule_signed_distance (in 3-D) or slab_signed_distance give it:

@@ -10,6 +10,7 @@
 // weights of the skeleton point over those spheres (3 × N each, padded with
 // 0). Outputs not asked for are not computed.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +66,30 @@ std::vector<std::uint32_t> read_sphere_numbers(const host::GatewayCall& call, in
   return numbers;
 }
 
+// prepare_sphere_model, the parts prepared by chunks on the threads (some
+// 0.5 us a part): the result is the lowest-numbered refused part, as
+// preparing them in order gives.
+ModelCheck prepare_in_parallel(const host::GatewayCall& call, const double* centres,
+                               const double* radii, std::size_t sphere_count,
+                               const std::vector<std::uint32_t>& capsules,
+                               const std::vector<std::uint32_t>& slabs, SphereModel& model) {
+  constexpr std::size_t kPartChunk = 128;
+  const std::size_t capsule_count = capsules.size() / 2, slab_count = slabs.size() / 3;
+  start_sphere_model(centres, radii, sphere_count, capsule_count, slab_count, model);
+  const std::size_t part_count = capsule_count + slab_count;
+  // per chunk: its first refused part, if any
+  std::vector<ModelCheck> checks((part_count + kPartChunk - 1) / kPartChunk,
+                                 ModelCheck{ModelProblem::none, 0});
+  host::parallel_over(call, part_count, kPartChunk, [&](int, std::size_t begin, std::size_t end) {
+    checks[begin / kPartChunk] = prepare_model_parts(centres, radii, capsules.data(), capsule_count,
+                                                     slabs.data(), slab_count, begin, end, model);
+  });
+  for (const ModelCheck& check : checks) {
+    if (check.problem != ModelProblem::none) return check;
+  }
+  return {ModelProblem::none, 0};
+}
+
 void modelsnap_body(host::GatewayCall& call) {
   call.require_inputs(5, kSyntax);
   call.allow_outputs(6);
@@ -116,9 +141,8 @@ void modelsnap_body(host::GatewayCall& call) {
       read_sphere_numbers(call, 4, "slabs T", 3, slab_count, sphere_count);
 
   SphereModel model;
-  const ModelCheck check =
-      prepare_sphere_model(centres, radii, sphere_count, capsules.data(), capsule_count,
-                           slabs.data(), slab_count, model);
+  const ModelCheck check = prepare_in_parallel(call, centres, radii, sphere_count, capsules,
+                                               slabs, model);
   // "Capsule 3 (column 3 of E)": the part the check refused.
   const auto refused_part = [&check](const char* kind, const char* input) {
     const std::string column = std::to_string(check.column + 1);
@@ -148,13 +172,18 @@ void modelsnap_body(host::GatewayCall& call) {
   if (call.output_count() > 4) answers.features = make(5, 3, point_count);
   if (call.output_count() > 5) answers.weights = make(6, 3, point_count);
   // Chunks of the points query_model orders at once (1024), some 150 to 800
-  // us of work (about 0.15 to 0.8 us a point from 30 to 3000 parts); the
-  // answers do not depend on the split.
-  constexpr std::size_t kChunk = kQuerySpan;
+  // us of work (about 0.15 to 0.8 us a point from 30 to 3000 parts), or
+  // fewer points when they are too few for a chunk on every thread (a call
+  // lasts as long as its largest chunk); the answers do not depend on the
+  // split.
+  constexpr std::size_t kSmallestChunk = 256;
+  const std::size_t threads = static_cast<std::size_t>(host::thread_count());
+  const std::size_t chunk =
+      std::clamp((point_count + threads - 1) / threads, kSmallestChunk, kQuerySpan);
   // points not in an order where neighbours follow each other are answered
   // in one that is (the answers go to their own places)
   const std::vector<std::uint32_t> order = query_order(tree, points, point_count);
-  host::parallel_over(call, point_count, kChunk, [&](int, std::size_t begin, std::size_t end) {
+  host::parallel_over(call, point_count, chunk, [&](int, std::size_t begin, std::size_t end) {
     if (order.empty()) {
       query_model(model, tree, points, begin, end, answers);
     } else {

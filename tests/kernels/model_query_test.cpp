@@ -520,6 +520,58 @@ Answers answer(const Model& m, const std::vector<double>& points) {
   return a;
 }
 
+// Parts prepared by ranges in any order (as threads take them), into a
+// model that held another one, answer every output bit for bit as the
+// model prepared at once; each range names its own first refused part.
+TEST(ModelQuery, PartsPreparedByRangesAnswerAlike) {
+  std::mt19937_64 rng(9);
+  Model m = random_model(Layout::fan, false, rng);
+  const std::uint32_t hub = 0, inner = static_cast<std::uint32_t>(m.radii.size());
+  const Vec3 c = 0.2 * m.centre(2);  // inside the Capsule (hub, 2), not a Capsule of m
+  m.centres.insert(m.centres.end(), {c.x, c.y, c.z});
+  m.radii.push_back(0.01);
+  m.slabs.insert(m.slabs.begin(), {hub, 2, inner});  // a Slab that is that Capsule
+  SphereModel whole, ranged;
+  ASSERT_EQ(ModelProblem::none, prepare(m, whole).problem);
+  ASSERT_EQ(PartShape::capsule, whole.parts[m.capsule_count()].shape);
+  ASSERT_EQ(ModelProblem::none, prepare(random_model(Layout::mesh, true, rng), ranged).problem);
+  const std::size_t count = m.capsule_count() + m.slab_count();
+  start_sphere_model(m.centres.data(), m.radii.data(), m.radii.size(), m.capsule_count(),
+                     m.slab_count(), ranged);
+  for (std::size_t end = count; end > 0; end -= std::min<std::size_t>(end, 5)) {
+    const ModelCheck check =
+        prepare_model_parts(m.centres.data(), m.radii.data(), m.capsules.data(), m.capsule_count(),
+                            m.slabs.data(), m.slab_count(), end - std::min<std::size_t>(end, 5),
+                            end, ranged);
+    ASSERT_EQ(ModelProblem::none, check.problem);
+  }
+  const std::vector<double> points = points_around(m, rng, 400);
+  const std::size_t n = points.size() / 3;
+  Answers a(n), b(n);
+  query_model(whole, build_model_hierarchy(whole), points.data(), 0, n, a.outputs());
+  query_model(ranged, build_model_hierarchy(ranged), points.data(), 0, n, b.outputs());
+  for (auto [x, y] : {std::pair{&a.d, &b.d}, {&a.part, &b.part}, {&a.q, &b.q}, {&a.s, &b.s},
+                      {&a.k, &b.k}, {&a.w, &b.w}}) {
+    EXPECT_EQ(0, std::memcmp(x->data(), y->data(), x->size() * sizeof(double)));
+  }
+  // Slab 1 and Capsule 2 refused: each range reports its own
+  Model bad = m;
+  bad.slabs[3] = bad.slabs[4] = bad.slabs[5];
+  bad.capsules[5] = bad.capsules[4];
+  const std::size_t capsules = bad.capsule_count();
+  start_sphere_model(bad.centres.data(), bad.radii.data(), bad.radii.size(), capsules,
+                     bad.slab_count(), ranged);
+  auto range = [&](std::size_t begin, std::size_t end) {
+    return prepare_model_parts(bad.centres.data(), bad.radii.data(), bad.capsules.data(), capsules,
+                               bad.slabs.data(), bad.slab_count(), begin, end, ranged);
+  };
+  const ModelCheck later = range(capsules, count), earlier = range(0, capsules);
+  EXPECT_EQ(ModelProblem::degenerate_slab, later.problem);
+  EXPECT_EQ(1u, later.column);
+  EXPECT_EQ(ModelProblem::degenerate_capsule, earlier.problem);
+  EXPECT_EQ(2u, earlier.column);
+}
+
 // The weights rebuild the skeleton point, s = Σ w(i) c(k(i)), and the local
 // radius |q − s| = Σ w(i) r(k(i)): caps, sides and faces of every layout,
 // points on axes and at centres among them. They lie in [0, 1], sum to 1

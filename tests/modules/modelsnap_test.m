@@ -198,6 +198,13 @@
 %!error <holds NaN in column 1, row 2> modelsnap (C, R, [1; NaN], T, P)
 %!error id=modelsnap:badRadius modelsnap (C, [1 -0.8 0.6 0.5], E, T, P)
 %!error id=modelsnap:badRadius modelsnap (C, [1 NaN 0.6 0.5], E, T, P)
+%!test # many parts, prepared by chunks on the threads: the lowest-numbered refused part is named
+%! E = repmat ([2; 4], 1, 300); T = repmat ([1; 2; 3], 1, 300);
+%! Tb = T; Tb(:, [290 140]) = 1;
+%! fail ("modelsnap (C, R, E, Tb, P)", "Slab 140 \\(column 140 of T\\) names sphere 1 three times");
+%! Eb = E; Eb(:, [299 170]) = 3;
+%! fail ("modelsnap (C, R, Eb, Tb, P)", "Capsule 170 \\(column 170 of E\\)");
+%! assert (modelsnap (C, R, E, T, P), modelsnap (C, R, E(:, 1), T(:, 1), P));
 %!error id=modelsnap:notFinite modelsnap ([C, [Inf; 0; 0]], [R 1], E, T, P)
 %!error id=modelsnap:noParts modelsnap (C, R, [], [], P)
 %!error id=modelsnap:noParts modelsnap (C, R, zeros (2, 0), zeros (0, 3), P)
