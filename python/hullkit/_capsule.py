@@ -67,6 +67,10 @@ class CapsuleSnap(NamedTuple):
     """(n,) bool: |p - s| - |q - s| <= -1e-6, or NaN."""
 
 
+# The extension returns its results as this class.
+_core.use_result_type("capsule_snap", CapsuleSnap)
+
+
 def capsule_snap(
     points: npt.ArrayLike,
     c1: npt.ArrayLike,
@@ -113,4 +117,4 @@ def capsule_snap(
     >>> snap.feature, snap.inside
     (array([2, 0], dtype=int8), array([False, False]))
     """
-    return CapsuleSnap(*_core.capsule_snap(points, c1, c2, r1, r2, threads))
+    return _core.capsule_snap(points, c1, c2, r1, r2, threads)

@@ -1,25 +1,24 @@
 # The compiled functions behind the package's own; every argument
 # positional, checked by the extension.
-from typing import Any, List, Optional, Tuple
+from typing import Any, List, Optional, Tuple, Type
 
 import numpy as np
 import numpy.typing as npt
 
+from ._capsule import CapsuleSnap
+from ._slab import SlabFaces
+from ._triangle import TriangleClosest
+
 def capsule_distance(
     c1: Any, c2: Any, r1: Any, r2: Any, points: Any, threads: Optional[int]
 ) -> npt.NDArray[np.float64]: ...
-def capsule_snap(
-    points: Any, c1: Any, c2: Any, r1: Any, r2: Any, threads: Optional[int]
-) -> Tuple[
-    npt.NDArray[np.float64], npt.NDArray[np.float64], npt.NDArray[np.int8], npt.NDArray[np.bool_]
-]: ...
-def slab_faces(centres: Any, radii: Any, threads: Optional[int]) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]: ...
+def use_result_type(function: str, cls: Type[Tuple[Any, ...]]) -> None: ...
+def capsule_snap(points: Any, c1: Any, c2: Any, r1: Any, r2: Any, threads: Optional[int]) -> CapsuleSnap: ...
+def slab_faces(centres: Any, radii: Any, threads: Optional[int]) -> SlabFaces: ...
 def slab_distance(
     centres: Any, radii: Any, points: Any, faces: Any, threads: Optional[int]
 ) -> npt.NDArray[np.float64]: ...
-def triangle_closest(
-    points: Any, a: Any, b: Any, c: Any, threads: Optional[int]
-) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.int8]]: ...
+def triangle_closest(points: Any, a: Any, b: Any, c: Any, threads: Optional[int]) -> TriangleClosest: ...
 
 ModelArrays = Tuple[
     npt.NDArray[np.float64], npt.NDArray[np.float64], npt.NDArray[np.int64], npt.NDArray[np.int64]

@@ -22,6 +22,10 @@ class SlabFaces(NamedTuple):
     """(3, 3) float64: the triangle on the other side."""
 
 
+# The extension returns its results as this class.
+_core.use_result_type("slab_faces", SlabFaces)
+
+
 def slab_faces(centres: npt.ArrayLike, radii: npt.ArrayLike, *, threads: Optional[int] = None) -> SlabFaces:
     """The two flat faces of the hull of three spheres (a Slab).
 
@@ -57,7 +61,7 @@ def slab_faces(centres: npt.ArrayLike, radii: npt.ArrayLike, *, threads: Optiona
            [4., 0., 1.],
            [0., 4., 1.]])
     """
-    return SlabFaces(*_core.slab_faces(centres, radii, threads))
+    return _core.slab_faces(centres, radii, threads)
 
 
 def slab_distance(

@@ -22,6 +22,10 @@ class TriangleClosest(NamedTuple):
     padded with -1: [0, 1, 2] the face, two corners an edge, one a corner."""
 
 
+# The extension returns its results as this class.
+_core.use_result_type("triangle_closest", TriangleClosest)
+
+
 def triangle_closest(
     points: npt.ArrayLike,
     a: npt.ArrayLike,
@@ -67,4 +71,4 @@ def triangle_closest(
            [ 1, -1, -1],
            [ 0, -1, -1]], dtype=int8)
     """
-    return TriangleClosest(*_core.triangle_closest(points, a, b, c, threads))
+    return _core.triangle_closest(points, a, b, c, threads)

@@ -1,6 +1,8 @@
 #include "arrays.h"
 
 #include <cstdint>
+#include <stdexcept>
+#include <utility>
 
 namespace hullkit::python {
 
@@ -26,10 +28,41 @@ std::string type_name(py::handle value) {
   return py::str(py::type::handle_of(value).attr("__name__"));
 }
 
+bool is_real_kind(char kind) { return kind == 'b' || kind == 'i' || kind == 'u' || kind == 'f'; }
+
+bool is_native_order(char order) { return order == '=' || order == '|' || order == (PY_BIG_ENDIAN ? '>' : '<'); }
+
+// An array whose elements are read as they are: real, native byte order,
+// and of a width with_element_type knows.
+bool readable_as_is(char kind, char order, std::size_t itemsize) {
+  return is_real_kind(kind) && is_native_order(order) && (kind != 'f' || itemsize == 4 || itemsize == 8);
+}
+
+Array view_of(py::array array) {
+  const auto* proxy = py::detail::array_proxy(array.ptr());
+  const auto* descr = py::detail::array_descriptor_proxy(proxy->descr);
+  Array a;
+  a.data = proxy->data;
+  a.kind = descr->kind;
+  a.itemsize = static_cast<std::size_t>(descr->elsize);
+  a.shape = Extents{proxy->dimensions, static_cast<std::size_t>(proxy->nd)};
+  a.strides = Extents{proxy->strides, static_cast<std::size_t>(proxy->nd)};
+  a.array = std::move(array);
+  return a;
+}
+
 }  // namespace
 
 Array take_array(const Call& call, py::handle value, const char* name) {
-  py::array array;
+  // An array already readable as it is: its fields read where NumPy keeps
+  // them, no dtype object made (the common case, and a small call's cost)
+  if (py::detail::npy_api::get().PyArray_Check_(value.ptr())) {
+    const auto* descr = py::detail::array_descriptor_proxy(py::detail::array_proxy(value.ptr())->descr);
+    if (readable_as_is(descr->kind, descr->byteorder, static_cast<std::size_t>(descr->elsize))) {
+      return view_of(py::reinterpret_borrow<py::array>(value));
+    }
+  }
+  py::array array = py::reinterpret_steal<py::array>(py::handle());
   if (py::isinstance<py::array>(value)) {
     array = py::reinterpret_borrow<py::array>(value);
   } else {
@@ -41,32 +74,23 @@ Array take_array(const Call& call, py::handle value, const char* name) {
   }
   py::dtype dtype = array.dtype();
   const char kind = dtype.kind();
-  if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f') {
+  if (!is_real_kind(kind)) {
     call.type_error("wrongType", std::string(name) + " must be a real numeric array; got an array of dtype " +
                                      std::string(py::str(dtype)));
   }
-  const char order = dtype.byteorder();
-  const bool native = order == '=' || order == '|' || order == (PY_BIG_ENDIAN ? '>' : '<');
   const std::size_t itemsize = static_cast<std::size_t>(dtype.itemsize());
-  const bool direct_float = kind != 'f' || itemsize == 4 || itemsize == 8;
-  if (!direct_float) {
+  if (kind == 'f' && itemsize != 4 && itemsize != 8) {
     array = array.attr("astype")(py::dtype::of<double>());
-  } else if (!native) {
+  } else if (!is_native_order(dtype.byteorder())) {
     array = array.attr("astype")(dtype.attr("newbyteorder")("="));
   }
-  Array a;
-  a.array = array;
-  a.data = static_cast<const char*>(array.data());
-  a.kind = array.dtype().kind();
-  a.itemsize = static_cast<std::size_t>(array.itemsize());
-  a.shape = Extents{array.shape(), static_cast<std::size_t>(array.ndim())};
-  a.strides = Extents{array.strides(), static_cast<std::size_t>(array.ndim())};
-  return a;
+  return view_of(std::move(array));
 }
 
 double take_scalar(const Call& call, py::handle value, const char* name) {
   // Python's own float and int, without an array
-  if (PyFloat_CheckExact(value.ptr())) return PyFloat_AS_DOUBLE(value.ptr());
+  // (and float's subclasses, NumPy's float64 among them)
+  if (PyFloat_Check(value.ptr())) return PyFloat_AS_DOUBLE(value.ptr());
   if (PyLong_CheckExact(value.ptr())) {
     const double number = PyLong_AsDouble(value.ptr());
     if (!(number == -1.0 && PyErr_Occurred())) return number;
@@ -80,46 +104,88 @@ double take_scalar(const Call& call, py::handle value, const char* name) {
   return with_element_type(a, [&](auto type) { return element_at<decltype(type)>(a.data, 0); });
 }
 
-std::vector<double> take_vector(const Call& call, py::handle value, const char* name,
-                                std::ptrdiff_t length, const char* expected) {
-  const Array a = take_array(call, value, name);
-  if (a.ndim() != 1 || (length >= 0 && a.shape[0] != length)) {
+namespace {
+
+template <class T>
+double* read_axis(const Array& a, std::size_t axis, std::ptrdiff_t offset, double* out) {
+  const std::size_t extent = a.extent(axis);
+  const std::ptrdiff_t stride = a.strides[axis];
+  for (std::size_t i = 0; i < extent; ++i) {
+    const std::ptrdiff_t at = offset + static_cast<std::ptrdiff_t>(i) * stride;
+    if (axis + 1 == a.ndim()) {
+      *out++ = element_at<T>(a.data, at);
+    } else {
+      out = read_axis<T>(a, axis + 1, at, out);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void read_elements(const Array& a, double* out) {
+  if (a.size() == 0) return;
+  with_element_type(a, [&](auto type) {
+    using T = decltype(type);
+    if (a.ndim() == 0) {
+      *out = element_at<T>(a.data, 0);
+    } else {
+      read_axis<T>(a, 0, 0, out);
+    }
+  });
+}
+
+Array take_shaped(const Call& call, py::handle value, const char* name,
+                  std::initializer_list<std::ptrdiff_t> shape, const char* expected) {
+  Array a = take_array(call, value, name);
+  bool fits = a.ndim() == shape.size();
+  for (std::size_t axis = 0; fits && axis < shape.size(); ++axis) {
+    const std::ptrdiff_t extent = shape.begin()[axis];
+    fits = extent < 0 || a.shape[axis] == extent;
+  }
+  if (!fits) {
     call.value_error("wrongShape", std::string(name) + " must be " + expected + "; got an array of shape " +
                                        a.shape_text());
   }
-  std::vector<double> values(a.extent(0));
-  with_element_type(a, [&](auto type) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      values[i] = element_at<decltype(type)>(a.data, static_cast<std::ptrdiff_t>(i) * a.strides[0]);
-    }
-  });
+  return a;
+}
+
+void take_numbers(const Call& call, py::handle value, const char* name, std::initializer_list<std::ptrdiff_t> shape,
+                  double* out, const char* expected) {
+  read_elements(take_shaped(call, value, name, shape, expected), out);
+}
+
+Vec3 take_coordinates(const Call& call, py::handle value, const char* name) {
+  double xyz[3];
+  take_numbers(call, value, name, {3}, xyz, "a 1-D array of 3 coordinates");
+  return Vec3{xyz[0], xyz[1], xyz[2]};
+}
+
+std::vector<double> take_vector(const Call& call, py::handle value, const char* name,
+                                std::ptrdiff_t length, const char* expected) {
+  const Array a = take_shaped(call, value, name, {length}, expected);
+  std::vector<double> values(a.size());
+  read_elements(a, values.data());
   return values;
 }
 
 std::vector<double> take_matrix(const Call& call, py::handle value, const char* name,
                                 std::ptrdiff_t rows, std::size_t cols, const char* expected) {
-  const Array a = take_array(call, value, name);
-  if (a.ndim() != 2 || (rows >= 0 && a.shape[0] != rows) || a.extent(1) != cols) {
-    call.value_error("wrongShape", std::string(name) + " must be " + expected + "; got an array of shape " +
-                                       a.shape_text());
-  }
-  std::vector<double> values(a.extent(0) * cols);
-  with_element_type(a, [&](auto type) {
-    for (std::size_t i = 0; i < a.extent(0); ++i) {
-      for (std::size_t j = 0; j < cols; ++j) {
-        values[i * cols + j] = element_at<decltype(type)>(
-            a.data, static_cast<std::ptrdiff_t>(i) * a.strides[0] + static_cast<std::ptrdiff_t>(j) * a.strides[1]);
-      }
-    }
-  });
+  const Array a = take_shaped(call, value, name, {rows, static_cast<std::ptrdiff_t>(cols)}, expected);
+  std::vector<double> values(a.size());
+  read_elements(a, values.data());
   return values;
 }
 
 PointRows::PointRows(const Call& call, py::handle value, const char* name, std::size_t d,
                      const char* expected)
+    : PointRows(call, value, name, d, [expected] { return std::string(expected); }) {}
+
+PointRows::PointRows(const Call& call, py::handle value, const char* name, std::size_t d,
+                     const std::function<std::string()>& expected)
     : array_(take_array(call, value, name)), d_(d) {
   if (array_.ndim() != 2 || array_.extent(1) != d) {
-    call.value_error("wrongShape", std::string(name) + " must be " + expected +
+    call.value_error("wrongShape", std::string(name) + " must be " + expected() +
                                        " (one point a row); got an array of shape " +
                                        array_.shape_text());
   }
@@ -145,9 +211,21 @@ const double* PointRows::rows(std::size_t begin, std::size_t end, double* scratc
   return scratch;
 }
 
-py::array_t<double> new_doubles(std::initializer_list<std::size_t> shape) {
-  std::vector<py::ssize_t> extents(shape.begin(), shape.end());
-  return py::array_t<double>(extents);
+py::array new_array(int type_number, std::initializer_list<std::size_t> shape) {
+  if (shape.size() > kMostOutputAxes) throw std::length_error("new_array: too many axes");
+  const auto& api = py::detail::npy_api::get();
+  py::ssize_t extents[kMostOutputAxes];
+  std::size_t axes = 0;
+  for (std::size_t extent : shape) extents[axes++] = static_cast<py::ssize_t>(extent);
+  // NumPy computes the C-order strides, allocates the data and refuses a
+  // size beyond its limits (ValueError); the descriptor reference is its
+  // to keep.
+  PyObject* descr = api.PyArray_DescrFromType_(type_number);
+  if (descr == nullptr) throw py::error_already_set();
+  PyObject* array = api.PyArray_NewFromDescr_(api.PyArray_Type_, descr, static_cast<int>(axes), extents,
+                                              nullptr, nullptr, 0, nullptr);
+  if (array == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::array>(array);
 }
 
 }  // namespace hullkit::python

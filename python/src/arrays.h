@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,9 @@ struct Extents {
 // A real numeric array (bool, signed or unsigned integers, float32, float64)
 // viewed in place.
 struct Array {
-  py::array array;  // keeps the data alive
+  // keeps the data alive (null until set: py::array's own default makes an
+  // empty array, a small call's cost)
+  py::array array = py::reinterpret_steal<py::array>(py::handle());
   const char* data = nullptr;
   char kind = 'f';  // NumPy's dtype kind: 'b', 'i', 'u' or 'f'
   std::size_t itemsize = 8;
@@ -91,6 +95,22 @@ double element_at(const char* data, std::ptrdiff_t offset) {
 // A single number: an array of exactly one element, as a double.
 double take_scalar(const Call& call, py::handle value, const char* name);
 
+// Every element of `a` as a double, in C order, to out[0, a.size()).
+void read_elements(const Array& a, double* out);
+
+// `value` as an array of the given shape (an extent < 0 takes any extent);
+// `expected` describes it in the message ("a 1-D array of 3 radii").
+Array take_shaped(const Call& call, py::handle value, const char* name,
+                  std::initializer_list<std::ptrdiff_t> shape, const char* expected);
+
+// An array of exactly the given shape, its elements written in C order to
+// `out`, which holds them all.
+void take_numbers(const Call& call, py::handle value, const char* name, std::initializer_list<std::ptrdiff_t> shape,
+                  double* out, const char* expected);
+
+// A point of 3-D space: a 1-D array of 3 coordinates.
+Vec3 take_coordinates(const Call& call, py::handle value, const char* name);
+
 // A vector of `length` numbers (a 1-D array), as doubles; `length` < 0
 // takes any length.
 std::vector<double> take_vector(const Call& call, py::handle value, const char* name,
@@ -113,6 +133,9 @@ class PointRows {
   // shape in the message ("an (n, 3) array").
   PointRows(const Call& call, py::handle value, const char* name, std::size_t d,
             const char* expected);
+  // The same, the description made only for the message.
+  PointRows(const Call& call, py::handle value, const char* name, std::size_t d,
+            const std::function<std::string()>& expected);
 
   std::size_t count() const { return count_; }
   std::size_t dimension() const { return d_; }
@@ -136,7 +159,23 @@ class PointRows {
   bool in_place_ = false;
 };
 
-// A new C-ordered float64 array of the given shape, from NumPy's allocator.
-py::array_t<double> new_doubles(std::initializer_list<std::size_t> shape);
+// The most axes an output array of new_array has.
+constexpr std::size_t kMostOutputAxes = 4;
+
+// A new C-ordered array of the given shape (at most kMostOutputAxes axes)
+// and NumPy type number, from NumPy's allocator; its elements are not set.
+py::array new_array(int type_number, std::initializer_list<std::size_t> shape);
+
+// The same, with the element type T's NumPy type.
+template <class T>
+py::array_t<T> new_array_of(std::initializer_list<std::size_t> shape) {
+  return py::reinterpret_steal<py::array_t<T>>(
+      new_array(py::detail::npy_format_descriptor<T>::value, shape).release());
+}
+
+// A new C-ordered float64 array of the given shape.
+inline py::array_t<double> new_doubles(std::initializer_list<std::size_t> shape) {
+  return new_array_of<double>(shape);
+}
 
 }  // namespace hullkit::python

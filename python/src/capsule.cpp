@@ -7,9 +7,11 @@
 
 #include "arrays.h"
 #include "bindings.h"
+#include "fast_call.h"
 #include "geometry/capsule_distance_batch.h"
 #include "geometry/capsule_projection.h"
 #include "parallel.h"
+#include "results.h"
 
 namespace hullkit::python {
 
@@ -22,16 +24,22 @@ std::size_t distance_chunk(std::size_t d) { return std::max<std::size_t>(1, 1228
 py::array_t<double> capsule_distance(py::handle c1_arg, py::handle c2_arg, py::handle r1_arg,
                                      py::handle r2_arg, py::handle points_arg, py::handle threads_arg) {
   const Call call{"capsule_distance"};
-  const std::vector<double> c1 = take_vector(call, c1_arg, "c1", -1, "a 1-D array of d coordinates");
-  const std::vector<double> c2 = take_vector(call, c2_arg, "c2", static_cast<std::ptrdiff_t>(c1.size()),
-                                             ("a 1-D array of " + std::to_string(c1.size()) +
-                                              " coordinates, as many as c1 has").c_str());
+  const Array c1_array = take_shaped(call, c1_arg, "c1", {-1}, "a 1-D array of d coordinates");
+  const std::size_t d = c1_array.extent(0);
+  const Array c2_array = take_array(call, c2_arg, "c2");
+  if (c2_array.ndim() != 1 || c2_array.extent(0) != d) {
+    call.value_error("wrongShape", "c2 must be a 1-D array of " + std::to_string(d) +
+                                       " coordinates, as many as c1 has; got an array of shape " +
+                                       c2_array.shape_text());
+  }
+  std::vector<double> centres(2 * d);  // c1, then c2
+  read_elements(c1_array, centres.data());
+  read_elements(c2_array, centres.data() + d);
   const double r1 = take_scalar(call, r1_arg, "r1");
   const double r2 = take_scalar(call, r2_arg, "r2");
-  const std::size_t d = c1.size();
-  const std::string expected =
-      "an (n, " + std::to_string(d) + ") array (d = " + std::to_string(d) + ", the length of c1)";
-  const PointRows points(call, points_arg, "points", d, expected.c_str());
+  const PointRows points(call, points_arg, "points", d, [d] {
+    return "an (n, " + std::to_string(d) + ") array (d = " + std::to_string(d) + ", the length of c1)";
+  });
   const int requested = take_threads(call, threads_arg);
 
   const std::size_t n = points.count();
@@ -42,7 +50,7 @@ py::array_t<double> capsule_distance(py::handle c1_arg, py::handle c2_arg, py::h
   std::vector<std::vector<double>> scratch = points.scratch(threads, chunk);
   run_loop(threads, n, chunk, [&](int worker, std::size_t begin, std::size_t end) {
     const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
-    capsule_signed_distances(c1.data(), c2.data(), r1, r2, rows, d, end - begin, out + begin);
+    capsule_signed_distances(centres.data(), centres.data() + d, r1, r2, rows, d, end - begin, out + begin);
   });
   return distances;
 }
@@ -51,12 +59,12 @@ py::array_t<double> capsule_distance(py::handle c1_arg, py::handle c2_arg, py::h
 // 0 and 1 name the cap of sphere 1 or 2 (the kernel's index), 2 the side.
 constexpr std::int8_t kSide = 2;
 
-py::tuple capsule_snap(py::handle points_arg, py::handle c1_arg, py::handle c2_arg, py::handle r1_arg,
+py::object capsule_snap(py::handle points_arg, py::handle c1_arg, py::handle c2_arg, py::handle r1_arg,
                        py::handle r2_arg, py::handle threads_arg) {
   const Call call{"capsule_snap"};
   const PointRows points(call, points_arg, "points", 3, "an (n, 3) array");
-  const std::vector<double> c1 = take_vector(call, c1_arg, "c1", 3, "a 1-D array of 3 coordinates");
-  const std::vector<double> c2 = take_vector(call, c2_arg, "c2", 3, "a 1-D array of 3 coordinates");
+  const Vec3 a = take_coordinates(call, c1_arg, "c1");
+  const Vec3 b = take_coordinates(call, c2_arg, "c2");
   const double r1 = take_scalar(call, r1_arg, "r1");
   const double r2 = take_scalar(call, r2_arg, "r2");
   const int requested = take_threads(call, threads_arg);
@@ -66,14 +74,12 @@ py::tuple capsule_snap(py::handle points_arg, py::handle c1_arg, py::handle c2_a
   const int threads = threads_for_loop(requested, n, chunk);
   py::array_t<double> q = new_doubles({n, 3});
   py::array_t<double> s = new_doubles({n, 3});
-  py::array_t<std::int8_t> feature({static_cast<py::ssize_t>(n)});
-  py::array_t<bool> inside({static_cast<py::ssize_t>(n)});
+  py::array_t<std::int8_t> feature = new_array_of<std::int8_t>({n});
+  py::array_t<bool> inside = new_array_of<bool>({n});
   double* q_out = q.mutable_data();
   double* s_out = s.mutable_data();
   std::int8_t* feature_out = feature.mutable_data();
   bool* inside_out = inside.mutable_data();
-  const Vec3 a{c1[0], c1[1], c1[2]};
-  const Vec3 b{c2[0], c2[1], c2[2]};
   std::vector<std::vector<double>> scratch = points.scratch(threads, chunk);
   run_loop(threads, n, chunk, [&](int worker, std::size_t begin, std::size_t end) {
     const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
@@ -88,16 +94,16 @@ py::tuple capsule_snap(py::handle points_arg, py::handle c1_arg, py::handle c2_a
       inside_out[i] = snap.inside;
     }
   });
-  return py::make_tuple(q, s, feature, inside);
+  return make_result(Result::capsule_snap, {q, s, feature, inside});
 }
 
 }  // namespace
 
 void bind_capsule(py::module_& m) {
-  m.def("capsule_distance", &capsule_distance, py::arg("c1"), py::arg("c2"), py::arg("r1"),
-        py::arg("r2"), py::arg("points"), py::arg("threads"));
-  m.def("capsule_snap", &capsule_snap, py::arg("points"), py::arg("c1"), py::arg("c2"),
-        py::arg("r1"), py::arg("r2"), py::arg("threads"));
+  // (c1, c2, r1, r2, points, threads)
+  def_fast<capsule_distance>(m, "capsule_distance");
+  // (points, c1, c2, r1, r2, threads)
+  def_fast<capsule_snap>(m, "capsule_snap");
 }
 
 }  // namespace hullkit::python

@@ -6,10 +6,12 @@
 
 #include "bindings.h"
 #include "errors.h"
+#include "results.h"
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled kernels of hullkit; use the functions of the hullkit package.";
   hullkit::python::register_error_translator();
+  hullkit::python::bind_results(m);
   hullkit::python::bind_capsule(m);
   hullkit::python::bind_slab(m);
   hullkit::python::bind_triangle(m);

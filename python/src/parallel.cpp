@@ -49,13 +49,8 @@ bool interpreter_finalizing() {
 
 }  // namespace
 
-void run_loop(int threads, std::size_t count, std::size_t chunk,
-              const std::function<void(int, std::size_t, std::size_t)>& body) {
-  if (count == 0) return;
-  if (count <= chunk) {
-    body(0, 0, count);
-    return;
-  }
+void run_chunks(int threads, std::size_t count, std::size_t chunk,
+                const std::function<void(int, std::size_t, std::size_t)>& body) {
   // The exception a signal handler raised, kept while the GIL is released.
   PyObject* type = nullptr;
   PyObject* value = nullptr;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <utility>
 
 #include "errors.h"
 
@@ -36,7 +37,21 @@ int threads_for_loop(int requested, std::size_t count, std::size_t chunk);
 // (KeyboardInterrupt) stops every thread after its chunk; once all are
 // joined its exception is raised here (py::error_already_set). The body must
 // not touch Python objects.
-void run_loop(int threads, std::size_t count, std::size_t chunk,
-              const std::function<void(int, std::size_t, std::size_t)>& body);
+template <class Body>
+void run_loop(int threads, std::size_t count, std::size_t chunk, Body&& body);
+
+// run_loop's threaded part: a loop of more than one chunk.
+void run_chunks(int threads, std::size_t count, std::size_t chunk,
+                const std::function<void(int, std::size_t, std::size_t)>& body);
+
+template <class Body>
+void run_loop(int threads, std::size_t count, std::size_t chunk, Body&& body) {
+  if (count == 0) return;
+  if (count <= chunk) {
+    body(0, std::size_t{0}, count);
+    return;
+  }
+  run_chunks(threads, count, chunk, std::function<void(int, std::size_t, std::size_t)>(std::ref(body)));
+}
 
 }  // namespace hullkit::python

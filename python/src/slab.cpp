@@ -8,10 +8,12 @@
 
 #include "arrays.h"
 #include "bindings.h"
+#include "fast_call.h"
 #include "geometry/slab_distance_batch.h"
 #include "geometry/slab_faces.h"
 #include "geometry/slab_projection.h"
 #include "parallel.h"
+#include "results.h"
 
 namespace hullkit::python {
 
@@ -31,12 +33,13 @@ struct Spheres {
 // The three spheres: centres as the rows of a (3, 3) array, radii (3,) of at
 // least 0 (NaN and negative refused: the tangent planes need radii).
 Spheres take_spheres(const Call& call, py::handle centres_arg, py::handle radii_arg) {
-  const std::vector<double> centres =
-      take_matrix(call, centres_arg, "centres", 3, 3, "a (3, 3) array, one centre a row");
-  const std::vector<double> radii = take_vector(call, radii_arg, "radii", 3, "a 1-D array of 3 radii");
+  double centres[9];
+  double radii[3];
+  take_numbers(call, centres_arg, "centres", {3, 3}, centres, "a (3, 3) array, one centre a row");
+  take_numbers(call, radii_arg, "radii", {3}, radii, "a 1-D array of 3 radii");
   Spheres spheres;
   for (std::size_t i = 0; i < 3; ++i) {
-    spheres.centre[i] = row_of(centres, i);
+    spheres.centre[i] = Vec3{centres[3 * i], centres[3 * i + 1], centres[3 * i + 2]};
     if (!(radii[i] >= 0)) {
       call.value_error("negativeRadius", "radii[" + std::to_string(i) + "] must be a radius of at least 0; got " +
                                              number_text(radii[i]));
@@ -57,6 +60,27 @@ SlabFaces tangent_triangles(const Call& call, const Spheres& s) {
   return faces;
 }
 
+// Faces as slab_faces returns them, a pair of (3, 3) arrays, read each in
+// place: NumPy's stacking of the pair into one array would cost a small
+// call several times its work. Anything else is left to the general
+// reading (false).
+bool take_face_pair(const Call& call, py::handle faces, double* vertices) {
+  PyObject* pair = faces.ptr();
+  if (!PyTuple_Check(pair) || PyTuple_GET_SIZE(pair) != 2) return false;
+  const auto& api = py::detail::npy_api::get();
+  for (Py_ssize_t k = 0; k < 2; ++k) {
+    PyObject* face = PyTuple_GET_ITEM(pair, k);
+    if (!api.PyArray_Check_(face)) return false;
+    const auto* proxy = py::detail::array_proxy(face);
+    if (proxy->nd != 2 || proxy->dimensions[0] != 3 || proxy->dimensions[1] != 3) return false;
+  }
+  for (Py_ssize_t k = 0; k < 2; ++k) {
+    // a (3, 3) array of a dtype not real is refused here as in one array
+    take_numbers(call, PyTuple_GET_ITEM(pair, k), "faces", {3, 3}, vertices + 9 * k, "a (3, 3) array");
+  }
+  return true;
+}
+
 py::array_t<double> triangle_array(const Vec3 vertices[3]) {
   py::array_t<double> matrix = new_doubles({3, 3});
   double* out = matrix.mutable_data();
@@ -66,12 +90,12 @@ py::array_t<double> triangle_array(const Vec3 vertices[3]) {
   return matrix;
 }
 
-py::tuple slab_faces(py::handle centres_arg, py::handle radii_arg, py::handle threads_arg) {
+py::object slab_faces(py::handle centres_arg, py::handle radii_arg, py::handle threads_arg) {
   const Call call{"slab_faces"};
   const Spheres spheres = take_spheres(call, centres_arg, radii_arg);
   take_threads(call, threads_arg);  // checked like every function's; one Slab is one thread's work
   const SlabFaces faces = tangent_triangles(call, spheres);
-  return py::make_tuple(triangle_array(faces.f), triangle_array(faces.g));
+  return make_result(Result::slab_faces, {triangle_array(faces.f), triangle_array(faces.g)});
 }
 
 py::array_t<double> slab_distance(py::handle centres_arg, py::handle radii_arg, py::handle points_arg,
@@ -79,23 +103,22 @@ py::array_t<double> slab_distance(py::handle centres_arg, py::handle radii_arg, 
   const Call call{"slab_distance"};
   const Spheres spheres = take_spheres(call, centres_arg, radii_arg);
   const PointRows points(call, points_arg, "points", 3, "an (n, 3) array");
-  std::vector<double> given;
-  if (!faces_arg.is_none()) {
-    const Array a = take_array(call, faces_arg, "faces");
-    if (a.ndim() != 3 || a.extent(0) != 2 || a.extent(1) != 3 || a.extent(2) != 3) {
-      call.value_error("wrongShape", "faces must be the two tangent triangles, a (2, 3, 3) array (as "
-                                     "slab_faces returns them), one vertex a row; got an array of shape " +
-                                         a.shape_text());
-    }
-    given = take_matrix(call, a.array.attr("reshape")(6, 3), "faces", 6, 3, "a (2, 3, 3) array");
+  const bool given = !faces_arg.is_none();
+  double vertices[18];  // faces f and g, one vertex a row
+  if (given && !take_face_pair(call, faces_arg, vertices)) {
+    take_numbers(call, faces_arg, "faces", {2, 3, 3}, vertices,
+                 "the two tangent triangles, a (2, 3, 3) array (as slab_faces returns them), one vertex a row");
   }
   const int requested = take_threads(call, threads_arg);
 
   SlabFaces faces{};
-  if (given.empty()) {
+  if (!given) {
     faces = tangent_triangles(call, spheres);
   } else {
-    for (std::size_t i = 0; i < 3; ++i) faces.f[i] = row_of(given, i), faces.g[i] = row_of(given, 3 + i);
+    for (std::size_t i = 0; i < 6; ++i) {
+      const Vec3 vertex{vertices[3 * i], vertices[3 * i + 1], vertices[3 * i + 2]};
+      (i < 3 ? faces.f[i] : faces.g[i - 3]) = vertex;
+    }
   }
   const Vec3* c = spheres.centre;
   const double* r = spheres.radius;
@@ -118,9 +141,10 @@ py::array_t<double> slab_distance(py::handle centres_arg, py::handle radii_arg, 
 }  // namespace
 
 void bind_slab(py::module_& m) {
-  m.def("slab_faces", &slab_faces, py::arg("centres"), py::arg("radii"), py::arg("threads"));
-  m.def("slab_distance", &slab_distance, py::arg("centres"), py::arg("radii"), py::arg("points"),
-        py::arg("faces"), py::arg("threads"));
+  // (centres, radii, threads)
+  def_fast<slab_faces>(m, "slab_faces");
+  // (centres, radii, points, faces, threads)
+  def_fast<slab_distance>(m, "slab_distance");
 }
 
 }  // namespace hullkit::python

@@ -6,30 +6,31 @@
 
 #include "arrays.h"
 #include "bindings.h"
+#include "fast_call.h"
 #include "geometry/nearest_on_triangle.h"
 #include "parallel.h"
+#include "results.h"
 
 namespace hullkit::python {
 
 namespace {
 
-py::tuple triangle_closest(py::handle points_arg, py::handle a_arg, py::handle b_arg, py::handle c_arg,
+py::object triangle_closest(py::handle points_arg, py::handle a_arg, py::handle b_arg, py::handle c_arg,
                            py::handle threads_arg) {
   const Call call{"triangle_closest"};
   const PointRows points(call, points_arg, "points", 3, "an (n, 3) array");
-  const std::vector<double> a = take_vector(call, a_arg, "a", 3, "a 1-D array of 3 coordinates");
-  const std::vector<double> b = take_vector(call, b_arg, "b", 3, "a 1-D array of 3 coordinates");
-  const std::vector<double> c = take_vector(call, c_arg, "c", 3, "a 1-D array of 3 coordinates");
+  const Vec3 va = take_coordinates(call, a_arg, "a");
+  const Vec3 vb = take_coordinates(call, b_arg, "b");
+  const Vec3 vc = take_coordinates(call, c_arg, "c");
   const int requested = take_threads(call, threads_arg);
 
   constexpr std::size_t kChunk = 4096;
   const std::size_t n = points.count();
   const int threads = threads_for_loop(requested, n, kChunk);
   py::array_t<double> q = new_doubles({n, 3});
-  py::array_t<std::int8_t> feature({static_cast<py::ssize_t>(n), py::ssize_t{3}});
+  py::array_t<std::int8_t> feature = new_array_of<std::int8_t>({n, 3});
   double* q_out = q.mutable_data();
   std::int8_t* feature_out = feature.mutable_data();
-  const Vec3 va = row_of(a, 0), vb = row_of(b, 0), vc = row_of(c, 0);
   std::vector<std::vector<double>> scratch = points.scratch(threads, kChunk);
   run_loop(threads, n, kChunk, [&](int worker, std::size_t begin, std::size_t end) {
     const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
@@ -43,14 +44,14 @@ py::tuple triangle_closest(py::handle points_arg, py::handle a_arg, py::handle b
       }
     }
   });
-  return py::make_tuple(q, feature);
+  return make_result(Result::triangle_closest, {q, feature});
 }
 
 }  // namespace
 
 void bind_triangle(py::module_& m) {
-  m.def("triangle_closest", &triangle_closest, py::arg("points"), py::arg("a"), py::arg("b"), py::arg("c"),
-        py::arg("threads"));
+  // (points, a, b, c, threads)
+  def_fast<triangle_closest>(m, "triangle_closest");
 }
 
 }  // namespace hullkit::python
