@@ -60,14 +60,23 @@ void cell_order(const double* points, std::size_t n, const Box& box, std::uint16
   sort_by_cell(cell, n, start, kCells, order);
 }
 
-std::vector<std::uint32_t> grid_order(const double* points, std::size_t n, const Box& box) {
-  constexpr int kBits = 5;  // per axis
-  constexpr int kCells = 1 << (3 * kBits);
-  const Grid grid(box, kBits);
-  std::vector<std::uint32_t> cell(n), start(kCells + 1), order(n);
-  for (std::size_t i = 0; i < n; ++i) cell[i] = grid.code(points + 3 * i);
-  sort_by_cell(cell.data(), n, start.data(), kCells, order.data());
+void grid_cells(const double* points, std::size_t begin, std::size_t end, const Box& box,
+                std::uint32_t* cell) {
+  const Grid grid(box, kGridBits);
+  for (std::size_t i = begin; i < end; ++i) cell[i] = grid.code(points + 3 * i);
+}
+
+std::vector<std::uint32_t> order_by_cells(const std::uint32_t* cell, std::size_t n) {
+  constexpr int kCells = 1 << (3 * kGridBits);
+  std::vector<std::uint32_t> start(kCells + 1), order(n);
+  sort_by_cell(cell, n, start.data(), kCells, order.data());
   return order;
+}
+
+std::vector<std::uint32_t> grid_order(const double* points, std::size_t n, const Box& box) {
+  std::vector<std::uint32_t> cell(n);
+  grid_cells(points, 0, n, box, cell.data());
+  return order_by_cells(cell.data(), n);
 }
 
 }  // namespace hullkit

@@ -234,10 +234,21 @@ bool in_neighbour_order(const ModelHierarchy& tree, const double* points, std::s
 
 std::vector<std::uint32_t> query_order(const ModelHierarchy& tree, const double* points,
                                        std::size_t n) {
-  if (n > kLargestQueryOrder || in_neighbour_order(tree, points, n)) {
-    return {};
-  }
+  if (!orders(tree, points, n)) return {};
   return grid_order(points, n, tree.nodes[0].bounds);
+}
+
+bool orders(const ModelHierarchy& tree, const double* points, std::size_t n) {
+  return n <= kLargestQueryOrder && !in_neighbour_order(tree, points, n);
+}
+
+void order_cells(const ModelHierarchy& tree, const double* points, std::size_t begin,
+                 std::size_t end, std::uint32_t* cells) {
+  grid_cells(points, begin, end, tree.nodes[0].bounds, cells);
+}
+
+std::vector<std::uint32_t> order_from_cells(const std::uint32_t* cells, std::size_t n) {
+  return order_by_cells(cells, n);
 }
 
 void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,

@@ -181,8 +181,17 @@ void modelsnap_body(host::GatewayCall& call) {
   const std::size_t chunk =
       std::clamp((point_count + threads - 1) / threads, kSmallestChunk, kQuerySpan);
   // points not in an order where neighbours follow each other are answered
-  // in one that is (the answers go to their own places)
-  const std::vector<std::uint32_t> order = query_order(tree, points, point_count);
+  // in one that is (the answers go to their own places): query_order, the
+  // cells of the points found on the threads
+  std::vector<std::uint32_t> order;
+  if (orders(tree, points, point_count)) {
+    constexpr std::size_t kCellChunk = 16384;  // some 5 ns a point
+    std::vector<std::uint32_t> cells(point_count);
+    host::parallel_over(call, point_count, kCellChunk, [&](int, std::size_t begin, std::size_t end) {
+      order_cells(tree, points, begin, end, cells.data());
+    });
+    order = order_from_cells(cells.data(), point_count);
+  }
   host::parallel_over(call, point_count, chunk, [&](int, std::size_t begin, std::size_t end) {
     if (order.empty()) {
       query_model(model, tree, points, begin, end, answers);

@@ -24,4 +24,12 @@ void cell_order(const double* points, std::size_t n, const Box& box, std::uint16
 // 32 × 32 × 32 grid; allocates the order and a cell number per point.
 std::vector<std::uint32_t> grid_order(const double* points, std::size_t n, const Box& box);
 
+// grid_order in two steps, the first of which threads may share:
+// grid_cells writes the cell numbers of points begin … end − 1 to
+// cell[begin … end), order_by_cells sorts all n points by them.
+constexpr int kGridBits = 5;  // per axis
+void grid_cells(const double* points, std::size_t begin, std::size_t end, const Box& box,
+                std::uint32_t* cell);
+std::vector<std::uint32_t> order_by_cells(const std::uint32_t* cell, std::size_t n);
+
 }  // namespace hullkit

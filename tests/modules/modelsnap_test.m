@@ -168,6 +168,19 @@
 %!   assert (d, column_norms (P - q)', 1e-15 * d);
 %! endfor
 
+%!test # a cloud in no order (answered in an order of its own, found on the threads): each point's answers
+%! [C, R, E, T] = hand_model ();
+%! rand ("seed", 5);
+%! P = [16 * rand(1, 40000) - 7; 33 * rand(1, 40000) - 17; 8 * rand(1, 40000) - 4];
+%! [~, by_x] = sort (P(1, :));
+%! out = cell (1, 6); sorted = cell (1, 6);
+%! [out{:}] = modelsnap (C, R, E, T, P);
+%! [sorted{:}] = modelsnap (C, R, E, T, P(:, by_x));
+%! assert (sorted{1}, out{1}(by_x)); assert (sorted{2}, out{2}(by_x));
+%! for j = 3:6
+%!   assert (sorted{j}, out{j}(:, by_x));
+%! endfor
+
 %!test # the hand and points around it scaled by 2^k: every output times 2^k, bit for bit
 %! [C, R, E, T] = hand_model ();
 %! rand ("seed", 17);
