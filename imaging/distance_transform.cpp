@@ -702,6 +702,26 @@ DistanceWorkspace::DistanceWorkspace(const DistancePlan& plan) {
   if (cones) cone = uninitialised<std::int64_t>(checked_count(n, 3));
 }
 
+namespace {
+std::size_t index_bytes(IndexType index) {
+  return index == IndexType::kUInt32FromOne ? 4 : index == IndexType::kNone ? 0 : 8;
+}
+
+// Writes a zero byte into every 4 KiB page of elements [first, last) of
+// an output of `bytes` bytes an element, for a later pass to overwrite:
+// pass 0 of a packed_rows plan thus makes the index output's first writes,
+// each thread into the pages of its own lines, where pass 1, writing
+// across all lines at once, would have every thread fault the same pages.
+void first_write_pages(void* data, std::size_t bytes, std::int64_t first, std::int64_t last) {
+  if (data == nullptr || bytes == 0 || first >= last) return;
+  char* const p = static_cast<char*>(data);
+  const auto begin = static_cast<std::size_t>(first) * bytes;
+  const auto end = static_cast<std::size_t>(last) * bytes;
+  for (std::size_t b = begin; b < end; b += 4096) p[b] = 0;
+  p[end - 1] = 0;
+}
+}  // namespace
+
 void distance_pass(const DistancePlan& plan, DistanceWorkspace& workspace, int pass,
                    std::int64_t first, std::int64_t last, const DistanceArrays& arrays) {
   if (first >= last) return;
@@ -709,6 +729,8 @@ void distance_pass(const DistancePlan& plan, DistanceWorkspace& workspace, int p
     if (pass == 0 && plan.packed_rows()) {
       auto* slots = static_cast<double*>(arrays.distance);
       run_first_pass(plan, first, last, arrays.image, PackedHeights{slots}, d, PackedRows{slots});
+      const std::int64_t m = plan.problem().sides[0];
+      first_write_pages(arrays.index, index_bytes(plan.problem().index), m * first, m * last);
     } else if (pass == 0) {
       run_first_pass(plan, first, last, arrays.image, h, d, j);
     } else {
