@@ -180,8 +180,16 @@ bool guessed(const PacketGuesses& guesses, std::uint32_t number) {
 
 void search(const SphereModel& model, const ModelHierarchy& tree, const PacketGuesses& guesses,
             Packet& packet) {
-  for (std::uint32_t guess : guesses.parts) {
-    if (guess < model.parts.size()) evaluate(model, guess, nullptr, packet);
+  // a guess far from the packet (beyond about a radius of its parts) is
+  // seldom nearest: the search finds the nearer parts first instead
+  PacketGuesses tried;
+  for (int k = 0; k < PacketGuesses::kCount; ++k) {
+    const std::uint32_t guess = guesses.parts[k];
+    if (guess >= model.parts.size()) continue;
+    const ModelPart& part = model.parts[guess];
+    if (packet_bound(packet, part.bounds, part.max_radius) > tree.neighbourhood / 6) continue;
+    evaluate(model, guess, nullptr, packet);
+    tried.parts[k] = guess;
   }
   NodeStack stack;
   const HierarchyNode* nodes = tree.nodes.data();
@@ -203,7 +211,7 @@ void search(const SphereModel& model, const ModelHierarchy& tree, const PacketGu
       int count = 0;
       for (std::uint32_t i = node.first_part; i < node.first_part + node.part_count; ++i) {
         const std::uint32_t number = tree.order[i];
-        if (guessed(guesses, number)) continue;  // its distances are known
+        if (guessed(tried, number)) continue;  // its distances are known
         const ModelPart& part = model.parts[number];
         if (!packet_open(packet, packet_bound(packet, part.bounds, part.max_radius))) continue;
         Candidate& candidate = candidates[count];
