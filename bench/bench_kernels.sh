@@ -6,7 +6,7 @@ set -euo pipefail
 bench="$BUILD_DIR/bench"
 echo "| kernel | N | batch, ns/point | single point, ns/point |"
 echo "|---|---|---|---|"
-"$bench/capsulegap_kernel_bench" | awk '{printf "| capsule distance, 3-D | %d | %.2f | %.2f |\n", $1, $2, $3}'
+"$bench/capsulegap_kernel_bench" | awk '{printf "| capsule distance, %d-D | %d | %.2f | %.2f |\n", $1, $2, $3, $4}'
 "$bench/slabgap_kernel_bench" | awk '{printf "| slab distance | %d | %.2f | %.2f |\n", $1, $2, $3}'
 echo
 echo "| distance transform | side | density | with indices, ns/px | distances only, ns/px | scratch B/px |"

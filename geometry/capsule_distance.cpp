@@ -1,6 +1,7 @@
 #include "geometry/capsule_distance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -33,19 +34,23 @@ double vector_distance(const double* a, const double* b, std::size_t n) {
 
 namespace {
 
+// How a view of arrays runs its sums: d = 3 unrolled, with the vectors of
+// the construction kept (the same operations); or any d, with a coordinate
+// re-formed wherever it is read, each sum in a pass of its own, or the sums
+// that capsule_rule lets a view run together in one pass.
+enum class ArrayForm { kThree, kPerSum, kOnePass };
+
 // The view of a Capsule in d dimensions over arrays (larger sphere first),
-// for capsule_rule: sums run over the coordinates in index order from 0.0.
-// Three is the common dimension: its view adds its three terms and keeps
-// the vectors of the construction (the same operations, unrolled); any
-// other re-forms a coordinate wherever it is read. Values of the side alone
-// are formed on the side only.
-template <std::size_t kThree>
+// for capsule_rule: each sum runs over the coordinates in index order from
+// 0.0, in every form. Values of the side alone are formed on the side only.
+template <ArrayForm kForm>
 struct ArrayView {
   const double* c1_;
   const double* c2_;
   const double* p_;
   std::size_t d;
   double uu_, delta_, k_, length_, r1_, r2_;
+  double axial_ = 0;  // (p − c1)·u, formed with u·u in the form kOnePass
 
   double c1(std::size_t i) const { return c1_[i]; }
   double c2(std::size_t i) const { return c2_[i]; }
@@ -59,7 +64,7 @@ struct ArrayView {
   double r2() const { return r2_; }
   template <class Term>
   double sum(Term term) const {
-    if constexpr (kThree == 3) {
+    if constexpr (kForm == ArrayForm::kThree) {
       return ((0.0 + term(0)) + term(1)) + term(2);
     } else {
       double total = 0.0;
@@ -67,9 +72,20 @@ struct ArrayView {
       return total;
     }
   }
+  static constexpr bool kOnePassSums = kForm == ArrayForm::kOnePass;
+  double axial_sum() const { return axial_; }
+  template <class... Terms>
+  std::array<double, sizeof...(Terms)> sums(const Terms&... terms) const {
+    std::array<double, sizeof...(Terms)> totals{};
+    for (std::size_t i = 0; i < d; ++i) {
+      std::size_t k = 0;
+      ((totals[k++] += terms(i)), ...);
+    }
+    return totals;
+  }
   template <class Coordinate>
   auto vector(Coordinate coordinate) const {
-    if constexpr (kThree == 3) {
+    if constexpr (kForm == ArrayForm::kThree) {
       return Coordinates3{{coordinate(0), coordinate(1), coordinate(2)}};
     } else {
       return coordinate;
@@ -83,15 +99,22 @@ struct ArrayView {
 };
 
 // capsule_signed_distance on inputs whose squares stay in range, d of them
-// (3 when kThree is 3).
-template <std::size_t kThree>
+// (3 in the form kThree).
+template <ArrayForm kForm>
 double signed_distance_in_range(const double* c1_in, const double* c2_in, double r1_in,
                                 double r2_in, const double* p, std::size_t d) {
   if (d == 0) return 0.0;  // no coordinates: every point is on the boundary
   const bool exchange = exchanges_spheres(r1_in, r2_in);
-  ArrayView<kThree> view{exchange ? c2_in : c1_in, exchange ? c1_in : c2_in, p, d, 0, 0, 0, 0,
-                         exchange ? r2_in : r1_in, exchange ? r1_in : r2_in};
-  view.uu_ = view.sum([&view](std::size_t i) { return view.u(i) * view.u(i); });
+  ArrayView<kForm> view{exchange ? c2_in : c1_in, exchange ? c1_in : c2_in, p, d, 0, 0, 0, 0,
+                        exchange ? r2_in : r1_in, exchange ? r1_in : r2_in};
+  const auto axis_term = [&view](std::size_t i) { return view.u(i) * view.u(i); };
+  if constexpr (kForm == ArrayForm::kOnePass) {
+    const auto axial = [&view](std::size_t i) { return axial_term(view, i); };
+    const auto sums = view.sums(axis_term, axial);
+    view.uu_ = sums[0], view.axial_ = sums[1];
+  } else {
+    view.uu_ = view.sum(axis_term);
+  }
   view.delta_ = view.r1_ - view.r2_;
   view.k_ = side_length(view.uu_, view.delta_, d);
   view.length_ = std::sqrt(view.uu_);
@@ -109,10 +132,31 @@ double signed_distance_in_range(const double* c1_in, const double* c2_in, double
   });
 }
 
+// In any dimension but three the sums that do not depend on each other run
+// side by side in one pass: the additions of one no longer wait for
+// another's. Where several inputs are NaN, which NaN (its sign and payload)
+// a result carries depends on how the compiler orders the operands of each
+// addition and product; every other value is the same in either form. A
+// NaN result is therefore formed again with a pass per sum, the form that
+// has always given it.
 double signed_distance_in_range(const double* c1, const double* c2, double r1, double r2,
                                 const double* p, std::size_t d) {
-  return d == 3 ? signed_distance_in_range<3>(c1, c2, r1, r2, p, 3)
-                : signed_distance_in_range<0>(c1, c2, r1, r2, p, d);
+  if (d == 3) return signed_distance_in_range<ArrayForm::kThree>(c1, c2, r1, r2, p, 3);
+  const double distance = signed_distance_in_range<ArrayForm::kOnePass>(c1, c2, r1, r2, p, d);
+  if (!std::isnan(distance)) return distance;
+  return signed_distance_in_range<ArrayForm::kPerSum>(c1, c2, r1, r2, p, d);
+}
+
+// Whether a call's inputs need scaling: any of them outside the range whose
+// squares stay in range (internal/scale_range.h). Without branches.
+HULLKIT_INLINE bool needs_scaling(const double* c1, const double* c2, double r1, double r2,
+                                  const double* p, std::size_t d) {
+  bool extreme = bits_out_of_range(r1, 2) | bits_out_of_range(r2, 2);
+  for (std::size_t i = 0; i < d; ++i) {
+    const bool centres = bits_out_of_range(c1[i], 2) | bits_out_of_range(c2[i], 2);
+    extreme |= centres | bits_out_of_range(p[i], 2);
+  }
+  return extreme;
 }
 
 // The exponent e by which capsule_signed_distance scales this call's inputs
@@ -144,12 +188,7 @@ int capsule_scale_exponent(const double* c1, const double* c2, double r1, double
 // The call at its own scale: unscaled in range, else scaled by 2^e.
 double signed_distance_at_scale(const double* c1, const double* c2, double r1, double r2,
                                 const double* p, std::size_t d) {
-  bool extreme = any_out_of_range(r1, r2, 2);
-  for (std::size_t i = 0; i < d; ++i) {
-    const bool centres = any_out_of_range(c1[i], c2[i], 2), point = out_of_range(p[i], 2);
-    extreme |= centres | point;
-  }
-  if (!extreme) return signed_distance_in_range(c1, c2, r1, r2, p, d);
+  if (!needs_scaling(c1, c2, r1, r2, p, d)) return signed_distance_in_range(c1, c2, r1, r2, p, d);
   return scaled_signed_distance(c1, c2, r1, r2, p, d, capsule_scale_exponent(c1, c2, r1, r2, p, d));
 }
 
@@ -208,12 +247,7 @@ bool far_from_capsule(const double* c1, const double* p, std::size_t d, int e, d
 
 double capsule_signed_distance(const double* c1, const double* c2, double r1, double r2,
                                const double* p, std::size_t d) {
-  bool extreme = any_out_of_range(r1, r2, 2);
-  for (std::size_t i = 0; i < d; ++i) {
-    const bool centres = any_out_of_range(c1[i], c2[i], 2), point = out_of_range(p[i], 2);
-    extreme |= centres | point;
-  }
-  if (!extreme) return signed_distance_in_range(c1, c2, r1, r2, p, d);
+  if (!needs_scaling(c1, c2, r1, r2, p, d)) return signed_distance_in_range(c1, c2, r1, r2, p, d);
   // Extreme magnitudes. The larger sphere first, decided on the caller's
   // radii: scaled, a subnormal radius may round to the other one (or to 0),
   // and the order, with the stand-in's anchor and the rounding of the axis,

@@ -5,8 +5,10 @@
 // prepared Capsule (capsule_projection.h describes the Capsule, its
 // regions and its degenerate cases).
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 #include "geometry/capsule_projection.h"
 #include "geometry/internal/batch_attributes.h"
@@ -86,7 +88,11 @@ inline bool exchanges_spheres(double r1, double r2) { return r2 > r1; }
 // coordinates, and side_vector(coordinate), one read on the side only: a
 // view forms and keeps them, or re-forms a coordinate wherever it is read
 // (by the same expression on the same inputs, so every value is the same as
-// a stored one).
+// a stored one). A view may also run sums that do not depend on each other
+// side by side in one pass (kOnePassSums true): it forms (p − c1)·u with
+// u·u (axial_sum()), and through sums(terms...), the array of the terms'
+// sums, each added up as sum() adds it, |p − f|² with |c1 − f|² and
+// |f − c2|², and |q − s|² with |p − q|².
 //
 // The rule: t = ((p − c1)·u)/(u·u) (0 at c1, 1 at c2), the foot
 // f = t·u + c1, h = |p − f|, the axial shift v (axial_shift, or (h·δ)/k
@@ -111,19 +117,64 @@ struct CapsuleRegion {
 
 HULLKIT_INLINE double square(double a) { return a * a; }
 
+// Whether a view runs sums that do not depend on each other side by side in
+// one pass, ahead of their use: View::kOnePassSums, where true.
+template <class View, class = void>
+constexpr bool one_pass_sums = false;
+template <class View>
+constexpr bool one_pass_sums<View, std::void_t<decltype(View::kOnePassSums)>> =
+    View::kOnePassSums;
+
+// The sums of the terms formed in one pass (x.sums(terms...)) for a view
+// that runs them so; for any other view nothing is formed here, and the
+// rule runs each sum where it reads it, which keeps the branch-free 3-D
+// loops as they are compiled.
+template <class View, class... Terms>
+HULLKIT_INLINE std::array<double, sizeof...(Terms)> sums_ahead(const View& x,
+                                                               const Terms&... terms) {
+  if constexpr (one_pass_sums<View>) {
+    return x.sums(terms...);
+  } else {
+    return {};
+  }
+}
+
+// The terms of (p − c1)·u, the numerator of t.
+template <class View>
+HULLKIT_INLINE double axial_term(const View& x, std::size_t i) {
+  return (x.p(i) - x.c1(i)) * x.u(i);
+}
+
+// The sum of the terms of (p − c1)·u that a view whose kOnePassSums is true
+// forms ahead, with u·u (its axial_sum()); for any other view nothing.
+template <class View>
+HULLKIT_INLINE double axial_sum_ahead(const View& x) {
+  if constexpr (one_pass_sums<View>) {
+    return x.axial_sum();
+  } else {
+    return 0.0;
+  }
+}
+
 template <class View, class Use>
 HULLKIT_INLINE auto capsule_rule(const View& x, bool collapse_tangent_axis, Use use) {
   using Index = std::size_t;
-  const double t = x.sum([&](Index i) { return (x.p(i) - x.c1(i)) * x.u(i); }) / x.uu();
+  constexpr bool kAhead = one_pass_sums<View>;
+  const double t =
+      (kAhead ? axial_sum_ahead(x) : x.sum([&](Index i) { return axial_term(x, i); })) / x.uu();
   const auto foot = x.vector([&](Index i) { return t * x.u(i) + x.c1(i); });
-  const double h = std::sqrt(x.sum([&](Index i) { return square(x.p(i) - foot(i)); }));
+  // |p − f|², |c1 − f|² and |f − c2|²
+  const auto h_term = [&](Index i) { return square(x.p(i) - foot(i)); };
+  const auto c1_term = [&](Index i) { return square(x.c1(i) - foot(i)); };
+  const auto c2_term = [&](Index i) { return square(foot(i) - x.c2(i)); };
+  const auto foot_sums = sums_ahead(x, h_term, c1_term, c2_term);
+  const double h = std::sqrt(kAhead ? foot_sums[0] : x.sum(h_term));
   const double v = collapse_tangent_axis ? axial_shift(h, x.delta(), x.k())
                                          : (h * x.delta()) / x.k();
   CapsuleRegion region;
   bool first, cap;
-  capsule_region(t, v, std::sqrt(x.sum([&](Index i) { return square(x.c1(i) - foot(i)); })),
-                 std::sqrt(x.sum([&](Index i) { return square(foot(i) - x.c2(i)); })), first,
-                 cap);
+  capsule_region(t, v, std::sqrt(kAhead ? foot_sums[1] : x.sum(c1_term)),
+                 std::sqrt(kAhead ? foot_sums[2] : x.sum(c2_term)), first, cap);
   // side of the cone: s = f − v·u/L, and ρ from E = |c2 − s| evaluated from
   // its parts (c2 − f) + v·u/L
   // (side values are read on the side only: a view that branches skips them
@@ -161,8 +212,12 @@ template <class View, class Skeleton, class Surface>
 HULLKIT_INLINE double rule_signed_distance(const View& x, const CapsuleRegion& region,
                                            const Skeleton& s, const Surface& q) {
   using Index = std::size_t;
-  const double radius = std::sqrt(x.sum([&](Index i) { return square(q(i) - s(i)); }));
-  const double distance = std::sqrt(x.sum([&](Index i) { return square(x.p(i) - q(i)); }));
+  constexpr bool kAhead = one_pass_sums<View>;
+  const auto radius_term = [&](Index i) { return square(q(i) - s(i)); };
+  const auto distance_term = [&](Index i) { return square(x.p(i) - q(i)); };
+  const auto surface_sums = sums_ahead(x, radius_term, distance_term);
+  const double radius = std::sqrt(kAhead ? surface_sums[0] : x.sum(radius_term));
+  const double distance = std::sqrt(kAhead ? surface_sums[1] : x.sum(distance_term));
   const double result = signed_by_radius(region.offset, radius, distance);
   return region.offset == 0 ? 0.0 - region.local_radius : result;
 }

@@ -12,6 +12,8 @@
 // it does not. The kernels scale only when a call's magnitudes need it.
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "geometry/internal/constants.h"
@@ -70,6 +72,27 @@ inline bool out_of_range(double x, int degree) {
   const UnscaledRange limits = unscaled_range(degree);
   return ((a > limits.top) & (a < std::numeric_limits<double>::infinity())) |
          ((a != 0) & (a < limits.bottom));
+}
+
+// out_of_range(x, degree) decided on the bits of |x|, which order as the
+// magnitudes do (NaN above infinity): the same answer for every x, in two
+// unsigned comparisons, each of an offset from one edge. Faster in scalar
+// code, which would otherwise combine the flags of four floating-point
+// comparisons; slower in vector loops, which compare doubles lane by lane
+// but unsigned 64-bit integers only through extra steps.
+inline bool bits_out_of_range(double x, int degree) {
+  const auto magnitude_bits = [](double y) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &y, sizeof bits);
+    return bits & ~(std::uint64_t{1} << 63);
+  };
+  const UnscaledRange limits = unscaled_range(degree);
+  const std::uint64_t a = magnitude_bits(x);
+  const std::uint64_t above = magnitude_bits(limits.top) + 1;
+  const std::uint64_t below = magnitude_bits(limits.bottom);
+  const std::uint64_t infinity = magnitude_bits(std::numeric_limits<double>::infinity());
+  // top < |x| < infinity, 0 < |x| < bottom
+  return (a - above < infinity - above) | (a - 1 < below - 1);
 }
 
 // Whether a or b lies outside unscaled_range(degree), without branches.

@@ -9,12 +9,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "geometry/capsule_distance.h"
 #include "geometry/capsule_distance_batch.h"
 #include "geometry/capsule_projection.h"
+#include "geometry/internal/constants.h"
+#include "geometry/internal/scale_range.h"
 #include "geometry/internal/vector_sums.h"
 #include "geometry/nearest_on_triangle.h"
 #include "geometry/slab_faces.h"
@@ -33,6 +36,65 @@ Vec3 times_power(const Vec3& v, int k) {
 
 // Far beyond the range that needs no scaling, both ways.
 const int kPowers[] = {-900, -700, -560, 560, 700, 900};
+
+// Whether a lone value needs scaling, at the edges of the unscaled range:
+// a finite magnitude above its top or a nonzero one below its bottom does;
+// the edges themselves, zeros, infinities and NaN of either sign or any
+// payload do not. Both forms of the test, on doubles and on their bits.
+TEST(ExtremeScale, OutOfRangeAtTheEdges) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan_payload = [] {
+    const std::uint64_t bits = 0x7ff4000000000001;  // signalling, a payload
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+  }();
+  for (int degree : {2, 4}) {
+    const double top = degree == 2 ? kUnscaledTop2 : kUnscaledTop4;
+    const double bottom = degree == 2 ? kUnscaledBottom2 : kUnscaledBottom4;
+    const struct {
+      double x;
+      bool out;
+    } cases[] = {
+        {top, false},
+        {std::nextafter(top, inf), true},
+        {std::nextafter(top, 0.0), false},
+        {std::numeric_limits<double>::max(), true},
+        {bottom, false},
+        {std::nextafter(bottom, 0.0), true},
+        {std::numeric_limits<double>::min(), true},
+        {std::numeric_limits<double>::denorm_min(), true},
+        {0.0, false},
+        {1.0, false},
+        {inf, false},
+        {std::nan(""), false},
+        {nan_payload, false},
+    };
+    for (const auto& c : cases) {
+      for (const double x : {c.x, -c.x}) {
+        EXPECT_EQ(c.out, out_of_range(x, degree)) << "degree " << degree << ", x " << x;
+        EXPECT_EQ(c.out, bits_out_of_range(x, degree)) << "bits, degree " << degree << ", x " << x;
+      }
+    }
+  }
+}
+
+// The two forms agree on every kind of double: random bit patterns, and
+// random exponents near the edges.
+TEST(ExtremeScale, OutOfRangeFormsAgree) {
+  std::mt19937_64 random(97);
+  std::uniform_int_distribution<int> exponent(-1100, 1100);
+  std::uniform_real_distribution<double> mantissa(-2, 2);
+  for (int trial = 0; trial < 200000; ++trial) {
+    const std::uint64_t bits = random();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    if (trial % 2) x = std::ldexp(mantissa(random), exponent(random));
+    for (int degree : {2, 4}) {
+      ASSERT_EQ(out_of_range(x, degree), bits_out_of_range(x, degree)) << x;
+    }
+  }
+}
 
 TEST(ExtremeScale, ReportedCases) {
   const double c1[3] = {0, 0, 0}, c2[3] = {4e200, 0, 0}, p[3] = {2e200, 5e200, 0};
