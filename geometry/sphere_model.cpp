@@ -288,7 +288,9 @@ void set_side_weights(const Vec3& ca, const Vec3& cb, const Vec3& s, double weig
   const int j = au[0] >= au[1] ? (au[0] >= au[2] ? 0 : 2) : (au[1] >= au[2] ? 1 : 2);
   const double offset = j == 0 ? x.x : j == 1 ? x.y : x.z;
   const double along_axis = offset / (j == 0 ? u.x : j == 1 ? u.y : u.z);
-  const double lambda = std::fmin(1.0, std::fmax(0.0, along_axis));
+  // (a λ strictly inside needs neither call)
+  const bool inside = along_axis > 0 && along_axis < 1;
+  const double lambda = inside ? along_axis : std::fmin(1.0, std::fmax(0.0, along_axis));
   weights[0] = 1 - lambda;
   weights[1] = lambda;
   weights[2] = 0;
