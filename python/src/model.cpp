@@ -167,8 +167,7 @@ class PreparedModel {
       outputs.skeleton_points = s.mutable_data();
       outputs.weights = weights.mutable_data();
     }
-    std::vector<double> copy;
-    answer_all(contiguous(points, threads, copy), n, threads, outputs);
+    answer_all(points, threads, outputs);
     if (!everything) return py::make_tuple(distance);
     const auto to_index = [](std::int64_t* number) {
       double value;
@@ -201,14 +200,13 @@ class PreparedModel {
 
     const int threads = threads_for_loop(requested, n, kQuerySpan);
     std::vector<double> distance(n), part(n), q(3 * n), s(3 * n), k(3 * n), w(3 * n), normal(3 * n);
-    std::vector<double> copy;
-    const double* all = contiguous(points, threads, copy);
-    answer_all(all, n, threads,
-               {distance.data(), part.data(), q.data(), s.data(), k.data(), w.data()});
-    run_loop(threads, n, kQuerySpan, [&](int, std::size_t begin, std::size_t end) {
+    answer_all(points, threads, {distance.data(), part.data(), q.data(), s.data(), k.data(), w.data()});
+    std::vector<std::vector<double>> scratch = points.scratch(threads, kQuerySpan);
+    run_loop(threads, n, kQuerySpan, [&](int worker, std::size_t begin, std::size_t end) {
+      const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
       for (std::size_t i = begin; i < end; ++i) {
         const Vec3 qi{q[3 * i], q[3 * i + 1], q[3 * i + 2]}, si{s[3 * i], s[3 * i + 1], s[3 * i + 2]};
-        const double* p = all + 3 * i;
+        const double* p = rows + 3 * (i - begin);
         const Vec3 offset = point_distance(qi, si) == 0 ? Vec3{p[0], p[1], p[2]} - si : qi - si;
         const Vec3 unit = offset / length(offset);
         normal[3 * i] = unit.x, normal[3 * i + 1] = unit.y, normal[3 * i + 2] = unit.z;
@@ -237,33 +235,36 @@ class PreparedModel {
   py::tuple state() const { return py::make_tuple(centres_, radii_, capsules_, slabs_); }
 
  private:
-  // The points as one C-ordered n × 3 block: the array itself when it is
-  // one, otherwise copied into `copy` on the threads.
-  static const double* contiguous(const PointRows& points, int threads, std::vector<double>& copy) {
+  // Answers every point into the full-size outputs on `threads` threads,
+  // in chunks of kQuerySpan (as the Octave module takes them; the answers
+  // depend neither on the split nor on the order). A C-ordered float64
+  // cloud whose neighbours do not follow each other (shuffled, or merged
+  // from several views) is answered in the order query_order gives, each
+  // point's answers at its own place; a cloud in another layout is read a
+  // chunk at a time as it comes, never copied whole.
+  void answer_all(const PointRows& points, int threads, const ModelQueryOutputs& outputs) const {
     const std::size_t n = points.count();
-    if (points.in_place()) return points.rows(0, n, nullptr);
-    copy.resize(3 * n);
-    run_loop(threads, n, kQuerySpan, [&](int, std::size_t begin, std::size_t end) {
-      points.rows(begin, end, copy.data() + 3 * begin);
-    });
-    return copy.data();
-  }
-
-  // Answers the n points (an n × 3 block) into the full-size outputs on
-  // `threads` threads: a cloud whose neighbours do not follow each other
-  // (shuffled, or merged from several views) in the order query_order
-  // gives, each point's answers at its own place. The answers do not depend
-  // on the order nor on the split into chunks (kQuerySpan, as the Octave
-  // module takes them).
-  void answer_all(const double* points, std::size_t n, int threads,
-                  const ModelQueryOutputs& outputs) const {
-    const std::vector<std::uint32_t> order = query_order(tree_, points, n);
-    run_loop(threads, n, kQuerySpan, [&](int, std::size_t begin, std::size_t end) {
-      if (order.empty()) {
-        query_model(model_, tree_, points, begin, end, outputs);
-      } else {
-        query_model(model_, tree_, points, order.data(), begin, end, outputs);
-      }
+    if (points.in_place()) {
+      const double* all = points.rows(0, n, nullptr);
+      const std::vector<std::uint32_t> order = query_order(tree_, all, n);
+      run_loop(threads, n, kQuerySpan, [&](int, std::size_t begin, std::size_t end) {
+        if (order.empty()) {
+          query_model(model_, tree_, all, begin, end, outputs);
+        } else {
+          query_model(model_, tree_, all, order.data(), begin, end, outputs);
+        }
+      });
+      return;
+    }
+    std::vector<std::vector<double>> scratch = points.scratch(threads, kQuerySpan);
+    run_loop(threads, n, kQuerySpan, [&](int worker, std::size_t begin, std::size_t end) {
+      const auto from = [begin](double* output, std::size_t width) {
+        return output ? output + width * begin : nullptr;
+      };
+      const ModelQueryOutputs chunk{from(outputs.distances, 1),       from(outputs.parts, 1),
+                                    from(outputs.surface_points, 3),  from(outputs.skeleton_points, 3),
+                                    from(outputs.features, 3),        from(outputs.weights, 3)};
+      query_model(model_, tree_, points.rows(begin, end, scratch[worker].data()), 0, end - begin, chunk);
     });
   }
 
