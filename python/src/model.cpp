@@ -146,29 +146,25 @@ class PreparedModel {
     const std::size_t n = points.count();
     const int threads = threads_for_loop(requested, n, kQuerySpan);
     py::array_t<double> distance = new_doubles({n});
-    py::array_t<std::int64_t> part;
-    py::array_t<std::int64_t> feature;
-    py::array_t<double> q, s, weights;
     ModelQueryOutputs outputs{};
     outputs.distances = distance.mutable_data();
-    if (everything) {
-      part = py::array_t<std::int64_t>({static_cast<py::ssize_t>(n)});
-      feature = py::array_t<std::int64_t>({static_cast<py::ssize_t>(n), py::ssize_t{3}});
-      q = new_doubles({n, 3});
-      s = new_doubles({n, 3});
-      weights = new_doubles({n, 3});
-      // The kernel's part and sphere numbers are 1-based doubles: written
-      // into the integer arrays' own memory (8 bytes each), then turned
-      // into 0-based integers in place.
-      static_assert(sizeof(double) == sizeof(std::int64_t), "one number's bytes hold the other");
-      outputs.parts = static_cast<double*>(static_cast<void*>(part.mutable_data()));
-      outputs.features = static_cast<double*>(static_cast<void*>(feature.mutable_data()));
-      outputs.surface_points = q.mutable_data();
-      outputs.skeleton_points = s.mutable_data();
-      outputs.weights = weights.mutable_data();
+    if (!everything) {
+      answer_all(points, threads, outputs);
+      return py::make_tuple(distance);
     }
+    py::array_t<std::int64_t> part({static_cast<py::ssize_t>(n)});
+    py::array_t<std::int64_t> feature({static_cast<py::ssize_t>(n), py::ssize_t{3}});
+    py::array_t<double> q = new_doubles({n, 3}), s = new_doubles({n, 3}), weights = new_doubles({n, 3});
+    // The kernel's part and sphere numbers are 1-based doubles: written
+    // into the integer arrays' own memory (8 bytes each), then turned into
+    // 0-based integers in place.
+    static_assert(sizeof(double) == sizeof(std::int64_t), "one number's bytes hold the other");
+    outputs.parts = static_cast<double*>(static_cast<void*>(part.mutable_data()));
+    outputs.features = static_cast<double*>(static_cast<void*>(feature.mutable_data()));
+    outputs.surface_points = q.mutable_data();
+    outputs.skeleton_points = s.mutable_data();
+    outputs.weights = weights.mutable_data();
     answer_all(points, threads, outputs);
-    if (!everything) return py::make_tuple(distance);
     const auto to_index = [](std::int64_t* number) {
       double value;
       std::memcpy(&value, number, sizeof value);
