@@ -57,16 +57,16 @@ void sort_by_keys(const std::vector<std::uint64_t>& keys, std::vector<std::uint3
 
 // Builds the node of the parts by_axis[·][first, first + count) at the end
 // of `nodes`, their part numbers to order[first, first + count).
-void build(const SphereModel& model, std::uint32_t first, std::uint32_t count,
-           SortedParts& sorted, ModelHierarchy& tree) {
+void build(const PartBox* boxes, std::uint32_t first, std::uint32_t count, SortedParts& sorted,
+           ModelHierarchy& tree) {
   const std::uint32_t index = static_cast<std::uint32_t>(tree.nodes.size());
   tree.nodes.push_back({});
   if (count <= kLeafCapacity) {
     const std::uint32_t* parts = sorted.by_axis[0].data() + first;
-    Box bounds = model.parts[parts[0]].bounds;
+    Box bounds = boxes[parts[0]].bounds;
     double max_radius = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-      const ModelPart& part = model.parts[parts[i]];
+      const PartBox& part = boxes[parts[i]];
       bounds = merged(bounds, part.bounds);
       max_radius = std::max(max_radius, part.max_radius);
       tree.order[first + i] = parts[i];
@@ -100,9 +100,9 @@ void build(const SphereModel& model, std::uint32_t first, std::uint32_t count,
     }
     std::copy(scratch, scratch + count, parts);
   }
-  build(model, first, half, sorted, tree);
+  build(boxes, first, half, sorted, tree);
   const std::uint32_t second = static_cast<std::uint32_t>(tree.nodes.size());
-  build(model, first + half, count - half, sorted, tree);
+  build(boxes, first + half, count - half, sorted, tree);
   const HierarchyNode& a = tree.nodes[index + 1];
   const HierarchyNode& b = tree.nodes[second];
   tree.nodes[index] = {merged(a.bounds, b.bounds), std::max(a.max_radius, b.max_radius), first,
@@ -111,22 +111,21 @@ void build(const SphereModel& model, std::uint32_t first, std::uint32_t count,
 
 }  // namespace
 
-ModelHierarchy build_model_hierarchy(const SphereModel& model) {
+ModelHierarchy build_model_hierarchy(const PartBox* boxes, std::uint32_t count) {
   ModelHierarchy tree;
   tree.neighbourhood = 0;
-  const std::uint32_t count = static_cast<std::uint32_t>(model.parts.size());
   tree.order.resize(count);
   if (count == 0) return tree;
   SortedParts sorted;
   sorted.centres.resize(3 * static_cast<std::size_t>(count));
   std::vector<double> radii(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const Box& b = model.parts[i].bounds;
+    const Box& b = boxes[i].bounds;
     double* c = sorted.centres.data() + 3 * static_cast<std::size_t>(i);
     c[0] = 0.5 * (b.lo.x + b.hi.x);
     c[1] = 0.5 * (b.lo.y + b.hi.y);
     c[2] = 0.5 * (b.lo.z + b.hi.z);
-    radii[i] = model.parts[i].max_radius;
+    radii[i] = boxes[i].max_radius;
   }
   std::nth_element(radii.begin(), radii.begin() + count / 2, radii.end());
   tree.neighbourhood = 6 * radii[count / 2];
@@ -142,8 +141,36 @@ ModelHierarchy build_model_hierarchy(const SphereModel& model) {
   sorted.scratch.resize(count);
   // the median splits give at most 2 · 2^ceil(log2(count / 4)) − 1 < 4 · count / 4 nodes
   tree.nodes.reserve(count + kLeafCapacity);
-  build(model, 0, count, sorted, tree);
+  build(boxes, 0, count, sorted, tree);
   return tree;
+}
+
+ModelHierarchy build_model_hierarchy(const SphereModel& model) {
+  std::vector<PartBox> boxes(model.parts.size());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    boxes[i] = {model.parts[i].bounds, model.parts[i].max_radius};
+  }
+  return build_model_hierarchy(boxes.data(), static_cast<std::uint32_t>(boxes.size()));
+}
+
+std::vector<PartBox> sphere_part_boxes(const double* centres, const double* radii,
+                                       const std::uint32_t* capsules, std::size_t capsule_count,
+                                       const std::uint32_t* slabs, std::size_t slab_count) {
+  std::vector<PartBox> boxes(capsule_count + slab_count);
+  const auto box_of = [&](const std::uint32_t* spheres, int count) {
+    const double inf = std::numeric_limits<double>::infinity();
+    PartBox box{{{inf, inf, inf}, {-inf, -inf, -inf}}, 0};
+    for (int i = 0; i < count; ++i) {
+      const double* c = centres + 3 * static_cast<std::size_t>(spheres[i]);
+      const double r = radii[spheres[i]];
+      box.bounds = merged(box.bounds, {{c[0] - r, c[1] - r, c[2] - r}, {c[0] + r, c[1] + r, c[2] + r}});
+      box.max_radius = std::max(box.max_radius, r);
+    }
+    return box;
+  };
+  for (std::size_t j = 0; j < capsule_count; ++j) boxes[j] = box_of(capsules + 2 * j, 2);
+  for (std::size_t j = 0; j < slab_count; ++j) boxes[capsule_count + j] = box_of(slabs + 3 * j, 3);
+  return boxes;
 }
 
 }  // namespace hullkit

@@ -3,6 +3,7 @@
 // bound that lets a query skip a node is geometry/internal/box_bound.h).
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,5 +45,24 @@ struct ModelHierarchy {
 // Splits the parts at the median of their box centres along the widest
 // spread, down to leaves of at most a few parts: depth ≤ log2(parts) + 2.
 ModelHierarchy build_model_hierarchy(const SphereModel& model);
+
+// What the hierarchy reads of a part: a box holding it, and the largest
+// radius of its spheres.
+struct PartBox {
+  Box bounds;
+  double max_radius;
+};
+
+// The same from the parts' boxes alone.
+ModelHierarchy build_model_hierarchy(const PartBox* boxes, std::uint32_t count);
+
+// The boxes of the parts' spheres and their largest radii, as the parts
+// would have them once prepared (the Capsules, then the Slabs; a Slab that
+// turns out a Capsule gets the box of its three spheres, which holds that
+// Capsule's): the hierarchy may be built from them while the parts are
+// being prepared. Sphere numbers 0-based, below the spheres' count.
+std::vector<PartBox> sphere_part_boxes(const double* centres, const double* radii,
+                                       const std::uint32_t* capsules, std::size_t capsule_count,
+                                       const std::uint32_t* slabs, std::size_t slab_count);
 
 }  // namespace hullkit

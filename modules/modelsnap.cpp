@@ -66,23 +66,35 @@ std::vector<std::uint32_t> read_sphere_numbers(const host::GatewayCall& call, in
   return numbers;
 }
 
-// prepare_sphere_model, the parts prepared by chunks on the threads (some
-// 0.5 us a part): the result is the lowest-numbered refused part, as
-// preparing them in order gives.
+// prepare_sphere_model and build_model_hierarchy at once on the threads:
+// one builds the hierarchy from the spheres' boxes (sphere_part_boxes)
+// while the others prepare the parts by chunks (some 0.5 us a part). The
+// result is the lowest-numbered refused part, as preparing them in order
+// gives.
 ModelCheck prepare_in_parallel(const host::GatewayCall& call, const double* centres,
                                const double* radii, std::size_t sphere_count,
                                const std::vector<std::uint32_t>& capsules,
-                               const std::vector<std::uint32_t>& slabs, SphereModel& model) {
+                               const std::vector<std::uint32_t>& slabs, SphereModel& model,
+                               ModelHierarchy& tree) {
   constexpr std::size_t kPartChunk = 128;
   const std::size_t capsule_count = capsules.size() / 2, slab_count = slabs.size() / 3;
   start_sphere_model(centres, radii, sphere_count, capsule_count, slab_count, model);
   const std::size_t part_count = capsule_count + slab_count;
-  // per chunk: its first refused part, if any
-  std::vector<ModelCheck> checks((part_count + kPartChunk - 1) / kPartChunk,
-                                 ModelCheck{ModelProblem::none, 0});
-  host::parallel_over(call, part_count, kPartChunk, [&](int, std::size_t begin, std::size_t end) {
-    checks[begin / kPartChunk] = prepare_model_parts(centres, radii, capsules.data(), capsule_count,
-                                                     slabs.data(), slab_count, begin, end, model);
+  const std::vector<PartBox> boxes = sphere_part_boxes(
+      centres, radii, capsules.data(), capsule_count, slabs.data(), slab_count);
+  // task 0 builds the hierarchy, task 1 + k prepares chunk k and keeps its
+  // first refused part, if any
+  const std::size_t chunks = (part_count + kPartChunk - 1) / kPartChunk;
+  std::vector<ModelCheck> checks(chunks, ModelCheck{ModelProblem::none, 0});
+  host::parallel_over(call, 1 + chunks, 1, [&](int, std::size_t task, std::size_t) {
+    if (task == 0) {
+      tree = build_model_hierarchy(boxes.data(), static_cast<std::uint32_t>(part_count));
+      return;
+    }
+    const std::size_t begin = (task - 1) * kPartChunk;
+    checks[task - 1] =
+        prepare_model_parts(centres, radii, capsules.data(), capsule_count, slabs.data(),
+                            slab_count, begin, std::min(part_count, begin + kPartChunk), model);
   });
   for (const ModelCheck& check : checks) {
     if (check.problem != ModelProblem::none) return check;
@@ -141,8 +153,9 @@ void modelsnap_body(host::GatewayCall& call) {
       read_sphere_numbers(call, 4, "slabs T", 3, slab_count, sphere_count);
 
   SphereModel model;
+  ModelHierarchy tree;
   const ModelCheck check = prepare_in_parallel(call, centres, radii, sphere_count, capsules,
-                                               slabs, model);
+                                               slabs, model, tree);
   // "Capsule 3 (column 3 of E)": the part the check refused.
   const auto refused_part = [&check](const char* kind, const char* input) {
     const std::string column = std::to_string(check.column + 1);
@@ -156,7 +169,6 @@ void modelsnap_body(host::GatewayCall& call) {
     call.refuse("degenerateSlab", refused_part("Slab", "T") +
                                       degenerate_part_reason(check, capsules.data(), slabs.data(), 1));
   }
-  const ModelHierarchy tree = build_model_hierarchy(model);
 
   // The outputs asked for, their fresh pages first written by the threads.
   ModelQueryOutputs answers{};

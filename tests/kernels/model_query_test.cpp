@@ -549,7 +549,20 @@ TEST(ModelQuery, PartsPreparedByRangesAnswerAlike) {
   const std::size_t n = points.size() / 3;
   Answers a(n), b(n);
   query_model(whole, build_model_hierarchy(whole), points.data(), 0, n, a.outputs());
-  query_model(ranged, build_model_hierarchy(ranged), points.data(), 0, n, b.outputs());
+  // the hierarchy built from the spheres' boxes, as while the parts are prepared
+  const std::vector<PartBox> boxes = sphere_part_boxes(
+      m.centres.data(), m.radii.data(), m.capsules.data(), m.capsule_count(), m.slabs.data(),
+      m.slab_count());
+  for (std::size_t i = 0; i < count; ++i) {
+    const Box& box = boxes[i].bounds;
+    const Box& part = ranged.parts[i].bounds;
+    EXPECT_TRUE(box.lo.x <= part.lo.x && box.lo.y <= part.lo.y && box.lo.z <= part.lo.z &&
+                box.hi.x >= part.hi.x && box.hi.y >= part.hi.y && box.hi.z >= part.hi.z &&
+                boxes[i].max_radius >= ranged.parts[i].max_radius)
+        << "part " << i;
+  }
+  query_model(ranged, build_model_hierarchy(boxes.data(), static_cast<std::uint32_t>(count)),
+              points.data(), 0, n, b.outputs());
   for (auto [x, y] : {std::pair{&a.d, &b.d}, {&a.part, &b.part}, {&a.q, &b.q}, {&a.s, &b.s},
                       {&a.k, &b.k}, {&a.w, &b.w}}) {
     EXPECT_EQ(0, std::memcmp(x->data(), y->data(), x->size() * sizeof(double)));
