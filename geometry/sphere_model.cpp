@@ -346,13 +346,14 @@ ModelCheck prepare_model_parts(const double* centres, const double* radii,
       model.slabs[j] = SlabPart{};
     }
   }
-  for (ModelPart& part : model.parts) {
+  for (std::size_t i = begin; i < std::min(end, capsule_count + slab_count); ++i) {
+    ModelPart& part = model.parts[i];
     Vec3 c[3];
     double r[3];
     frame_spheres(part, c, r);
     part.frame_magnitude = 0;
-    for (int i = 0; i < 3; ++i) {
-      part.frame_magnitude = std::max(part.frame_magnitude, largest_coordinate(c[i]) + r[i]);
+    for (int k = 0; k < 3; ++k) {
+      part.frame_magnitude = std::max(part.frame_magnitude, largest_coordinate(c[k]) + r[k]);
     }
   }
   return {ModelProblem::none, 0};
