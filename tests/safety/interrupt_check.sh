@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Ctrl-C in the middle of a long module call: an Octave session reading its
-# statements from a file gets SIGINT while capsulegap, slabgap, modelsnap
-# envelopescan and envelopedist each run a long call; each call must end within half a
-# second of the signal, leave no output variable, and the session must go
-# on (a small call afterwards gives its right result).
+# statements from a file gets SIGINT while each module built in MODULE_DIR
+# that the table of calls (tests/calls/module_calls.m) gives an interrupt
+# size runs a long call; each call must end within half a second of the
+# signal, leave no output variable, and the session must go on (each
+# module's first valid call gives the same results at the end as at the
+# start).
 #   interrupt_check.sh MODULE_DIR short|long
 # short: calls of a second or more on one CPU (the session runs on a single
 # CPU with three threads, so that modest inputs make long calls, and the
-# workers share it with the calling thread). long: 10^8 points and a
-# 20000 x 20000 image, on two threads (on every CPU these calls end too
-# soon to be interrupted half a second before their end). Skipped (with a
+# workers share it with the calling thread). long: the table's long sizes
+# (10^8 points, a 20000 x 20000 image), on two threads (on every CPU these
+# calls end too soon to be interrupted half a second before their end). Skipped (with a
 # message, passing) where memory is short.
 set -uo pipefail
 module_dir="$1" size="${2:-short}"
