@@ -100,6 +100,7 @@ function e = make_entry (name)
       e.outputs = 2;
       e.valid = {2, {a, b, c, [1; 1; 2], 1, 2, 3};
                  2, {a, a, c, [-1; 5; 0], 4.9, -2.7, 2^31 - 1};
+                 2, {a, a, [0; 3; 0], [-1; 5; 0], 1, 2, 3};
                  2, {a, b, c, [NaN; 0; 0], 1, 2, 3};
                  2, {a, b, [0; 3; 0], [9; 9; 9], 1, 2, 3}};
       e.refused = {{a, b, c, p, NaN, 2, 3}, {a, b, c, p, 2^31, 2, 3}};
@@ -111,6 +112,7 @@ function e = make_entry (name)
       e.valid = {2, {image};
                  2, {double(rand (64, 48) < 0.05)};
                  2, {zeros(4, 6)};
+                 2, {zeros(30, 20)};
                  2, {zeros(0, 5)};
                  2, {7}};
       e.refused = {{image > 0}, {zeros(3, 3, 2)}};
@@ -119,6 +121,7 @@ function e = make_entry (name)
       e.random = @random_envelopescan;
     case "envelopedist"
       image = double (rand (23, 17) < 0.08);
+      image([3 40 77]) = [NaN Inf 0.5];
       volume = rand (12, 10, 6) < 0.05;
       e.outputs = 2;
       e.valid = {2, {image > 0.5};
@@ -126,11 +129,13 @@ function e = make_entry (name)
                  2, {rand(5, 4, 3) > 0.8, "euclidean", [0.5 1 3]};
                  2, {zeros(4, 6)};
                  2, {zeros(0, 5, 2)};
+                 2, {false(30, 20)};
+                 2, {zeros(0, 5)};
                  2, {volume};
                  2, {uint16(volume), "chessboard"};
                  2, {volume, "euclidean", [1 2 0.5]}};
       e.refused = {{image, "quasi-euclidean"}, {volume, "euclidean", [1 2]}, {volume, 3}, ...
-                   {volume, "nearest"}};
+                   {volume, "nearest"}, {complex(double (volume))}};
       e.sized = @(n) {scattered(n, 3)};
       % with a spacing, scratch twice the distances' size comes first
       e.forms = {{}, {"euclidean", [1 2 3]}};
@@ -145,7 +150,8 @@ function e = make_entry (name)
       e.valid = {6, {model, model_radii, [2 1; 4 2], [1; 2; 3], points};
                  6, {model, model_radii, zeros(2, 0), [1 2; 2 4; 3 3], points(:, 1:7)};
                  6, {model, model_radii, [1; 2], [], zeros(3, 0)};
-                 6, {C, R, [2 4; 1 4]', [1; 2; 5], points}};
+                 6, {C, R, [2 4; 1 4]', [1; 2; 5], points};
+                 6, {C, R, [], [1; 2; 3], points}};
       e.refused = {{C, R, [2 4; 1 4]', [1; 1; 1], points}, {C, R, [1; 6], [1; 2; 3], points}, {C, -R, [2 4; 1 4]', [1; 2; 3], points}, ...
                    {C, R, [2 4; 1 4]', [1; 2; 3], points(1:2, :)}};
       e.sized = @sized_modelsnap;
