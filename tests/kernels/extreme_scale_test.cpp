@@ -34,6 +34,33 @@ Vec3 times_power(const Vec3& v, int k) {
   return {std::ldexp(v.x, k), std::ldexp(v.y, k), std::ldexp(v.z, k)};
 }
 
+// A Slab of random spheres with two tangent planes: three centres and three
+// radii drawn in that order, again until their balls have the planes.
+template <class Coordinate, class Radius>
+fixture::Slab random_tangent_slab(std::mt19937_64& random, Coordinate& coordinate,
+                                  Radius& radius) {
+  for (;;) {
+    Vec3 c[3];
+    double r[3];
+    for (Vec3& x : c) x = {coordinate(random), coordinate(random), coordinate(random)};
+    for (double& x : r) x = radius(random);
+    Vec3 n[2];
+    if (fixture::tangent_normals(c, r, n)) return fixture::slab_with_normals(c, r, n);
+  }
+}
+
+// The Slab with every coordinate and radius mapped by `scale`.
+template <class Scale>
+fixture::Slab scaled_slab(const fixture::Slab& k, Scale scale) {
+  const auto vector = [&](const Vec3& v) { return Vec3{scale(v.x), scale(v.y), scale(v.z)}; };
+  fixture::Slab scaled;
+  for (int i = 0; i < 3; ++i) {
+    scaled.c[i] = vector(k.c[i]), scaled.f[i] = vector(k.f[i]), scaled.g[i] = vector(k.g[i]);
+    scaled.r[i] = scale(k.r[i]);
+  }
+  return scaled;
+}
+
 // Far beyond the range that needs no scaling, both ways.
 const int kPowers[] = {-900, -700, -560, 560, 700, 900};
 
@@ -97,16 +124,24 @@ TEST(ExtremeScale, OutOfRangeFormsAgree) {
 }
 
 TEST(ExtremeScale, ReportedCases) {
-  const double c1[3] = {0, 0, 0}, c2[3] = {4e200, 0, 0}, p[3] = {2e200, 5e200, 0};
-  EXPECT_NEAR(3.3412e200, capsule_signed_distance(c1, c2, 2e200, 1e200, p, 3), 1e196);
-  const double t2[3] = {4e-170, 0, 0}, tp[3] = {2e-170, 5e-170, 0};
-  EXPECT_NEAR(3.3412e-170, capsule_signed_distance(c1, t2, 2e-170, 1e-170, tp, 3), 1e-174);
+  const double c1[3] = {0, 0, 0};
+  // the Capsule from the origin to (4, 0, 0), radii 2 and 1, and the point
+  // (2, 5, 0) at distance 3.3412, all times 1e200 and 1e-170
+  const struct {
+    double c2[3], r1, r2, p[3], distance, tolerance;
+  } cases[] = {
+      {{4e200, 0, 0}, 2e200, 1e200, {2e200, 5e200, 0}, 3.3412e200, 1e196},
+      {{4e-170, 0, 0}, 2e-170, 1e-170, {2e-170, 5e-170, 0}, 3.3412e-170, 1e-174},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(c.distance, capsule_signed_distance(c1, c.c2, c.r1, c.r2, c.p, 3), c.tolerance);
+  }
   // A coordinate of 1e-160 beside ones of order 1: its square is subnormal.
   const double u2[3] = {4, 0, 0}, up[3] = {2, 1e-160, 0};
   EXPECT_EQ(-1.5, capsule_signed_distance(c1, u2, 2, 1, up, 3));
   double batch[2];
   const double points[6] = {2e200, 5e200, 0, 6e200, 1e200, 0};
-  capsule_signed_distances(c1, c2, 2e200, 1e200, points, 3, 2, batch);
+  capsule_signed_distances(c1, cases[0].c2, 2e200, 1e200, points, 3, 2, batch);
   EXPECT_NEAR(3.3412e200, batch[0], 1e196);
   EXPECT_NEAR((std::sqrt(5.0) - 1) * 1e200, batch[1], 1e186);
 }
@@ -166,31 +201,21 @@ TEST(ExtremeScale, CapsuleProjectionScalesBitForBit) {
   for (int trial = 0; trial < 300; ++trial) {
     const Vec3 c1 = point(), c2 = point(), p = point();
     const double r1 = radius(random), r2 = radius(random);
-    Vec3 s{}, q{};
-    IndexList<std::uint64_t> feature;
-    bool inside = false;
-    {
-      const CapsuleSnap snap = project_onto_capsule(c1, c2, r1, r2, 1, 2, p);
-      s = snap.skeleton_point, q = snap.surface_point, feature = snap.feature, inside = snap.inside;
-    }
+    const CapsuleSnap full = project_onto_capsule(c1, c2, r1, r2, 1, 2, p);
+    const Vec3 &s = full.skeleton_point, &q = full.surface_point;
     const CapsulePoints plain = project_onto_capsule(c1, c2, r1, r2, p);
     for (int k : kPowers) {
-      Vec3 ks{}, kq{};
-      IndexList<std::uint64_t> k_feature;
-      bool k_inside = !inside;
-      {
-        const CapsuleSnap snap = project_onto_capsule(times_power(c1, k), times_power(c2, k), std::ldexp(r1, k), std::ldexp(r2, k), 1, 2, times_power(p, k));
-        ks = snap.skeleton_point, kq = snap.surface_point, k_feature = snap.feature, k_inside = snap.inside;
-      }
-      EXPECT_TRUE(same_bits(times_power(s, k), ks) && same_bits(times_power(q, k), kq))
+      const Vec3 kc1 = times_power(c1, k), kc2 = times_power(c2, k), kp = times_power(p, k);
+      const double kr1 = std::ldexp(r1, k), kr2 = std::ldexp(r2, k);
+      const CapsuleSnap k_full = project_onto_capsule(kc1, kc2, kr1, kr2, 1, 2, kp);
+      EXPECT_TRUE(same_bits(times_power(s, k), k_full.skeleton_point) &&
+                  same_bits(times_power(q, k), k_full.surface_point))
           << "full form, 2^" << k;
-      EXPECT_EQ(feature.size(), k_feature.size());
+      EXPECT_EQ(full.feature.size(), k_full.feature.size());
       // the margin of one millionth is in the caller's units
       const double depth = point_distance(p, s) - point_distance(q, s);
-      EXPECT_EQ(!(std::ldexp(depth, k) > -1e-6), k_inside) << "2^" << k;
-      const CapsulePoints k_plain = project_onto_capsule(
-          times_power(c1, k), times_power(c2, k), std::ldexp(r1, k), std::ldexp(r2, k),
-          times_power(p, k));
+      EXPECT_EQ(!(std::ldexp(depth, k) > -1e-6), k_full.inside) << "2^" << k;
+      const CapsulePoints k_plain = project_onto_capsule(kc1, kc2, kr1, kr2, kp);
       EXPECT_TRUE(same_bits(times_power(plain.skeleton_point, k), k_plain.skeleton_point) &&
                   same_bits(times_power(plain.surface_point, k), k_plain.surface_point))
           << "plain form, 2^" << k;
@@ -204,23 +229,16 @@ TEST(ExtremeScale, NearestOnTriangleScalesBitForBit) {
   auto point = [&] { return Vec3{coordinate(random), coordinate(random), coordinate(random)}; };
   for (int trial = 0; trial < 1000; ++trial) {
     const Vec3 a = point(), b = point(), c = point(), p = 1.5 * point();
-    Vec3 out{};
-    IndexList<std::int32_t> feature;
-    {
-      const TrianglePoint nearest = nearest_on_triangle(a, b, c, 0, 1, 2, p);
-      out = nearest.point, feature = nearest.feature;
-    }
+    const TrianglePoint nearest = nearest_on_triangle(a, b, c, 0, 1, 2, p);
     // The triangle test multiplies four coordinates: the scale matters from
     // about 1e72 on.
     for (int k : {-600, -300, 300, 600}) {
-      Vec3 k_out{};
-      IndexList<std::int32_t> k_feature;
-      {
-        const TrianglePoint nearest = nearest_on_triangle(times_power(a, k), times_power(b, k), times_power(c, k), 0, 1, 2, times_power(p, k));
-        k_out = nearest.point, k_feature = nearest.feature;
-      }
-      EXPECT_TRUE(same_bits(times_power(out, k), k_out)) << "trial " << trial << ", 2^" << k;
-      EXPECT_EQ(feature.size(), k_feature.size()) << "trial " << trial << ", 2^" << k;
+      const TrianglePoint k_nearest = nearest_on_triangle(
+          times_power(a, k), times_power(b, k), times_power(c, k), 0, 1, 2, times_power(p, k));
+      EXPECT_TRUE(same_bits(times_power(nearest.point, k), k_nearest.point))
+          << "trial " << trial << ", 2^" << k;
+      EXPECT_EQ(nearest.feature.size(), k_nearest.feature.size())
+          << "trial " << trial << ", 2^" << k;
     }
   }
 }
@@ -228,27 +246,15 @@ TEST(ExtremeScale, NearestOnTriangleScalesBitForBit) {
 TEST(ExtremeScale, SlabScalesBitForBit) {
   std::mt19937_64 random(93);
   std::uniform_real_distribution<double> coordinate(-2, 2), radius(0.1, 1.2);
-  int slabs = 0;
-  while (slabs < 100) {
-    fixture::Slab k;
-    for (Vec3& c : k.c) c = {coordinate(random), coordinate(random), coordinate(random)};
-    for (double& r : k.r) r = radius(random);
-    Vec3 n[2];
-    if (!fixture::tangent_normals(k.c, k.r, n)) continue;
-    k = fixture::slab_with_normals(k.c, k.r, n);
-    ++slabs;
+  for (int slabs = 1; slabs <= 100; ++slabs) {
+    const fixture::Slab k = random_tangent_slab(random, coordinate, radius);
     std::vector<double> points(3 * 40);
     for (double& x : points) x = 1.5 * coordinate(random);
     std::vector<double> expected(40), got(40);
     slab_signed_distances(fixture::prepare(k), points.data(), 40, expected.data());
     for (int power : {-600, -300, 300, 600}) {
-      fixture::Slab scaled = k;
-      for (int i = 0; i < 3; ++i) {
-        scaled.c[i] = times_power(k.c[i], power);
-        scaled.f[i] = times_power(k.f[i], power);
-        scaled.g[i] = times_power(k.g[i], power);
-        scaled.r[i] = std::ldexp(k.r[i], power);
-      }
+      const auto times_2_to_the_power = [power](double x) { return std::ldexp(x, power); };
+      const fixture::Slab scaled = scaled_slab(k, times_2_to_the_power);
       std::vector<double> q(points);
       for (double& x : q) x = std::ldexp(x, power);
       const SlabGeometry slab = fixture::prepare(scaled);
@@ -310,21 +316,10 @@ TEST(ExtremeScale, FarPointsAnsweredToRounding) {
   std::mt19937_64 random(95);
   std::uniform_real_distribution<double> coordinate(-2, 2), radius(0.1, 1.2), unit(-1, 1);
   std::uniform_int_distribution<int> decade(20, 460);
-  int slabs = 0;
-  while (slabs < 20) {
-    fixture::Slab k;
-    for (Vec3& c : k.c) c = {coordinate(random), coordinate(random), coordinate(random)};
-    for (double& r : k.r) r = radius(random);
-    Vec3 n[2];
-    if (!fixture::tangent_normals(k.c, k.r, n)) continue;
-    k = fixture::slab_with_normals(k.c, k.r, n);
-    ++slabs;
+  for (int slabs = 1; slabs <= 20; ++slabs) {
+    const fixture::Slab k = random_tangent_slab(random, coordinate, radius);
     for (const double scale : {1e-100, 1.0, 1e100}) {
-      fixture::Slab scaled = k;
-      for (int i = 0; i < 3; ++i) {
-        scaled.c[i] = scale * k.c[i], scaled.f[i] = scale * k.f[i], scaled.g[i] = scale * k.g[i];
-        scaled.r[i] = scale * k.r[i];
-      }
+      const fixture::Slab scaled = scaled_slab(k, [scale](double x) { return scale * x; });
       const SlabGeometry slab = fixture::prepare(scaled);
       std::vector<double> points;
       for (int j = 0; j < 30; ++j) {
