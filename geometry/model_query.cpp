@@ -166,7 +166,7 @@ void answer_span(const SphereModel& model, const ModelHierarchy& tree, const dou
   PartProjection projection[kPacketSize];
   for (std::size_t start = 0, n = 0; start < count; start += n) {
     // up to kPacketSize points in order, while their box stays within the
-    // neighbourhood (points far apart share little of their search)
+    // neighbourhood (points far apart share little of their search),
     Box box;
     bool empty = true;
     for (n = 0; n < kPacketSize && start + n < count; ++n) {
@@ -174,7 +174,10 @@ void answer_span(const SphereModel& model, const ModelHierarchy& tree, const dou
       if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) {
         const Vec3 q{p[0], p[1], p[2]};
         const Box grown = empty ? Box{q, q} : merged(box, {q, q});
-        if (!empty && point_distance(grown.lo, grown.hi) > tree.neighbourhood) break;
+        // the second half of the packet only within half the neighbourhood:
+        // a dense cloud fills whole packets, a sparse one keeps small ones
+        const double reach = n < kPacketSize / 2 ? tree.neighbourhood : tree.neighbourhood / 2;
+        if (!empty && point_distance(grown.lo, grown.hi) > reach) break;
         box = grown;
         empty = false;
       }

@@ -14,7 +14,7 @@
 namespace hullkit {
 
 // The most points a packet holds.
-constexpr int kPacketSize = 16;
+constexpr int kPacketSize = 32;
 
 // The parts to try first for a packet: the answers of a neighbouring one.
 struct PacketGuesses {
