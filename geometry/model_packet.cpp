@@ -66,12 +66,30 @@ void box_bounds(const Packet& packet, const Box& box, double max_radius, double*
 }
 
 // part_lower_bound less its slack for every point of the packet (a Slab's
-// directions taken for every point: the larger of two lower bounds is one).
+// directions taken for every point: the larger of two lower bounds is one),
+// and for a Capsule (prepared unscaled) the distance to its axis less its
+// larger radius: the Capsule lies inside that tube, so nowhere nearer and
+// nowhere deeper (a few units of rounding, far below the slack).
 HULLKIT_BATCH_CLONES
 void part_bounds(const Packet& packet, const SphereModel& model, const ModelPart& part,
                  double* bound) {
   box_bounds(packet, part.bounds, part.max_radius, bound);
-  if (part.shape != PartShape::slab) return;
+  if (part.shape == PartShape::capsule) {
+    if (part.to_frame != 1) return;
+    const PreparedCapsule& capsule = model.capsules[part.form];
+    const Vec3 c = capsule.c1, u = capsule.u;
+    const double inverse = 1 / capsule.uu, radius = capsule.r1;
+#pragma omp simd
+    for (int i = 0; i < packet.n; ++i) {
+      const Vec3 d{packet.x[i] - c.x, packet.y[i] - c.y, packet.z[i] - c.z};
+      const double along = dot(d, u) * inverse;
+      const double t = along > 0 ? (along < 1 ? along : 1.0) : 0.0;
+      const Vec3 off{d.x - t * u.x, d.y - t * u.y, d.z - t * u.z};
+      const double slack = bound_slack(packet.margin[i], part.max_radius);
+      bound[i] = larger(bound[i], (std::sqrt(dot(off, off)) - radius) - slack);
+    }
+    return;
+  }
   const SlabPart& slab = model.slabs[part.form];
   for (int k = 0; k < kSlabBoundDirections; ++k) {
     const Vec3 w = slab.bound_directions[k];
