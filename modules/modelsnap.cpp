@@ -86,7 +86,9 @@ ModelCheck prepare_in_parallel(const host::GatewayCall& call, const double* cent
   // first refused part, if any
   const std::size_t chunks = (part_count + kPartChunk - 1) / kPartChunk;
   std::vector<ModelCheck> checks(chunks, ModelCheck{ModelProblem::none, 0});
-  host::parallel_over(call, 1 + chunks, 1, [&](int, std::size_t task, std::size_t) {
+  // a model of one chunk is prepared on the calling thread alone
+  const int threads = chunks > 1 ? host::threads_for_items(1 + chunks, 1) : 1;
+  host::parallel_over(call, threads, 1 + chunks, 1, [&](int, std::size_t task, std::size_t) {
     if (task == 0) {
       tree = build_model_hierarchy(boxes.data(), static_cast<std::uint32_t>(part_count));
       return;
@@ -188,10 +190,12 @@ void modelsnap_body(host::GatewayCall& call) {
   // fewer points when they are too few for a chunk on every thread (a call
   // lasts as long as its largest chunk); the answers do not depend on the
   // split.
-  constexpr std::size_t kSmallestChunk = 256;
+  constexpr std::size_t kSmallestChunk = 512;
   const std::size_t threads = static_cast<std::size_t>(host::thread_count());
   const std::size_t chunk =
-      std::clamp((point_count + threads - 1) / threads, kSmallestChunk, kQuerySpan);
+      point_count <= kQuerySpan
+          ? kQuerySpan
+          : std::clamp((point_count + threads - 1) / threads, kSmallestChunk, kQuerySpan);
   // points not in an order where neighbours follow each other are answered
   // in one that is (the answers go to their own places): query_order, the
   // cells of the points found on the threads
