@@ -220,8 +220,12 @@ TEST(CapsuleDistanceBatch, EqualsTheSinglePointKernelBitForBit) {
                                           kept.data());
         for (std::size_t j = 0; j < n; ++j) {
           const double* p = points.data() + 3 * j;
-          EXPECT_EQ(0, std::memcmp(&alone[j], &kept_distances[j], sizeof alone[j]))
-              << "trial " << trial << " point " << j;
+          // NaN (left to the single-point kernel) as NaN, whatever its sign
+          const bool both_nan = std::isnan(alone[j]) && std::isnan(kept_distances[j]);
+          EXPECT_TRUE(both_nan ||
+                      std::memcmp(&alone[j], &kept_distances[j], sizeof alone[j]) == 0)
+              << "trial " << trial << " point " << j << ": " << alone[j] << " and "
+              << kept_distances[j];
           if (std::isnan(kept_distances[j])) continue;
           const CapsulePoints single = project_onto_capsule(capsule, {p[0], p[1], p[2]});
           for (int a = 0; a < 3; ++a) {

@@ -167,10 +167,14 @@ int expect_brute_force(const Model& m, const std::vector<double>& points, const 
       const double k = c < size ? projection.feature[c] + 1.0 : 0.0;
       const double w = c < size ? projection.weights[c] : 0.0;
       const std::size_t at = 3 * i + static_cast<std::size_t>(c);
-      EXPECT_TRUE(same_bits(q, queried.q[at]) && same_bits(s, queried.s[at]) &&
-                  k == queried.k[at] && same_bits(w, queried.w[at]) &&
-                  same_bits(q, queried.ordered_q[at]) && same_bits(s, queried.ordered_s[at]) &&
-                  k == queried.ordered_k[at] && same_bits(w, queried.ordered_w[at]))
+      // (a NaN point's NaN coordinates as NaN, whatever their signs)
+      const auto same = [](double a, double b) {
+        return same_bits(a, b) || (std::isnan(a) && std::isnan(b));
+      };
+      EXPECT_TRUE(same(q, queried.q[at]) && same(s, queried.s[at]) && k == queried.k[at] &&
+                  same(w, queried.w[at]) && same(q, queried.ordered_q[at]) &&
+                  same(s, queried.ordered_s[at]) && k == queried.ordered_k[at] &&
+                  same(w, queried.ordered_w[at]))
           << what << ", point " << i << " (" << p.x << ", " << p.y << ", " << p.z
           << "), coordinate " << c << ": q " << queried.q[at] << " and " << queried.ordered_q[at]
           << ", s " << queried.s[at] << " and " << queried.ordered_s[at] << ", k "

@@ -118,7 +118,9 @@ void expect_batch_equals_single(const Slab& k, const std::vector<Vec3>& points,
                         kept_below.data(), kept.data(), is_kept.get());
   std::size_t kept_count = 0, under = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    EXPECT_EQ(0, std::memcmp(&below[i], &kept_below[i], sizeof below[i])) << what << ", point " << i;
+    EXPECT_TRUE((std::isnan(below[i]) && std::isnan(kept_below[i])) ||
+                std::memcmp(&below[i], &kept_below[i], sizeof below[i]) == 0)
+        << what << ", point " << i << ": " << below[i] << " and " << kept_below[i];
     under += below[i] <= ceiling[i];
     if (!is_kept[i]) continue;
     ++kept_count;
