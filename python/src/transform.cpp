@@ -11,6 +11,7 @@
 
 #include "arrays.h"
 #include "bindings.h"
+#include "fast_call.h"
 #include "host/distance_passes.h"
 #include "imaging/distance_transform.h"
 #include "parallel.h"
@@ -192,21 +193,29 @@ std::vector<double> take_spacing(py::handle sampling) {
   return take_vector(Call{"distance_transform_edt"}, sampling, "sampling", -1, "one step a dimension");
 }
 
+bool truth(py::handle value) {
+  const int truth = PyObject_IsTrue(value.ptr());
+  if (truth < 0) throw py::error_already_set();
+  return truth != 0;
+}
+
+py::object distance_transform(py::handle features, py::handle indices, py::handle threads) {
+  return transform("distance_transform", features, FeatureRule::nonzero,
+                   truth(indices) ? IndexForm::linear : IndexForm::none, {}, threads);
+}
+
+py::object distance_transform_edt(py::handle input, py::handle indices, py::handle sampling, py::handle threads) {
+  return transform("distance_transform_edt", input, FeatureRule::zero,
+                   truth(indices) ? IndexForm::coordinates : IndexForm::none, take_spacing(sampling), threads);
+}
+
 }  // namespace
 
 void bind_transform(py::module_& m) {
-  m.def("distance_transform",
-        [](py::handle features, bool indices, py::handle threads) {
-          return transform("distance_transform", features, FeatureRule::nonzero,
-                           indices ? IndexForm::linear : IndexForm::none, {}, threads);
-        },
-        py::arg("features"), py::arg("indices"), py::arg("threads"));
-  m.def("distance_transform_edt",
-        [](py::handle input, bool indices, py::handle sampling, py::handle threads) {
-          return transform("distance_transform_edt", input, FeatureRule::zero,
-                           indices ? IndexForm::coordinates : IndexForm::none, take_spacing(sampling), threads);
-        },
-        py::arg("input"), py::arg("indices"), py::arg("sampling"), py::arg("threads"));
+  // (features, indices, threads)
+  def_fast<distance_transform>(m, "distance_transform");
+  // (input, indices, sampling, threads)
+  def_fast<distance_transform_edt>(m, "distance_transform_edt");
 }
 
 }  // namespace hullkit::python

@@ -133,7 +133,8 @@ def test_only_named_tuples_without_instance_attributes_are_taken_as_results():
 
 
 @pytest.mark.parametrize("name, count", [("capsule_distance", 6), ("capsule_snap", 6), ("slab_faces", 3),
-                                         ("slab_distance", 5), ("triangle_closest", 5)])
+                                         ("slab_distance", 5), ("triangle_closest", 5),
+                                         ("distance_transform", 3), ("distance_transform_edt", 4)])
 def test_the_extension_refuses_a_wrong_number_of_arguments(name, count):
     function = getattr(_core, name)
     for arguments in [(), (None,) * (count - 1), (None,) * (count + 1)]:
