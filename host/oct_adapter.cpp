@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <new>
+#include <optional>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <octave/Array.h>
@@ -72,26 +76,68 @@ ElementClass element_class(const octave_value& value) {
   return ElementClass::kOther;
 }
 
-// An output until the body is done: one typed array (see OctCall::outputs_).
+// An output until the body is done: one typed array, or a sparse one (see
+// OctCall::outputs_). Each is made only when the body makes that output: a
+// default-constructed Octave array allocates its dimensions, a small call's
+// cost. An output never made is an empty double matrix.
 struct Output {
-  NDArray doubles;
-  FloatNDArray singles;
-  uint32NDArray uint32s;
-  uint64NDArray uint64s;
   ElementClass element = ElementClass::kDouble;
+  bool is_sparse = false;
+  std::optional<NDArray> doubles;
+  std::optional<FloatNDArray> singles;
+  std::optional<uint32NDArray> uint32s;
+  std::optional<uint64NDArray> uint64s;
+  std::optional<SparseMatrix> sparse;
+
+  void clear() {
+    element = ElementClass::kDouble;
+    is_sparse = false;
+    doubles.reset(), singles.reset(), uint32s.reset(), uint64s.reset(), sparse.reset();
+  }
 
   octave_value value() const {
+    if (is_sparse) return octave_value(*sparse);
     switch (element) {
       case ElementClass::kSingle:
-        return octave_value(singles);
+        return octave_value(*singles);
       case ElementClass::kUInt32:
-        return octave_value(uint32s);
+        return octave_value(*uint32s);
       case ElementClass::kUInt64:
-        return octave_value(uint64s);
+        return octave_value(*uint64s);
       default:
-        return octave_value(doubles);
+        return doubles ? octave_value(*doubles) : octave_value(NDArray());
     }
   }
+};
+
+// An input converted to a full array of its class, kept until the call ends.
+using HeldInput = std::variant<std::monostate, NDArray, FloatNDArray, int8NDArray, uint8NDArray,
+                               int16NDArray, uint16NDArray, int32NDArray, uint32NDArray, int64NDArray,
+                               uint64NDArray, boolNDArray>;
+
+// Storage for the outputs and held inputs of a call, in place for a small
+// call (no heap work), in a vector beyond that.
+template <class T, std::size_t kInline>
+class CallSlots {
+ public:
+  explicit CallSlots(std::size_t count) : count_(count) {
+    if (count > kInline) more_.resize(count);
+  }
+  std::size_t size() const { return count_; }
+  T& operator[](std::size_t i) { return count_ > kInline ? more_[i] : inline_[i]; }
+  const T& operator[](std::size_t i) const { return count_ > kInline ? more_[i] : inline_[i]; }
+  // One more element (the slots growing as needed); returns it.
+  T& add() {
+    if (count_ < kInline) return inline_[count_++];
+    if (count_ == kInline) more_.assign(std::make_move_iterator(inline_.begin()), std::make_move_iterator(inline_.end()));
+    ++count_;
+    return more_.emplace_back();
+  }
+
+ private:
+  std::size_t count_;
+  std::array<T, kInline> inline_{};
+  std::vector<T> more_;
 };
 
 class OctCall final : public HostCall {
@@ -99,11 +145,8 @@ class OctCall final : public HostCall {
   OctCall(const octave_value_list& args, int nargout)
       : args_(args),
         output_count_(nargout),
-        outputs_(nargout > 1 ? nargout : 1),
-        sparse_outputs_(outputs_.size()),
-        sparse_(outputs_.size(), false) {
-    held_.reserve(static_cast<std::size_t>(args.length()));
-  }
+        outputs_(static_cast<std::size_t>(nargout > 1 ? nargout : 1)),
+        held_(0) {}
 
   int input_count() const override { return static_cast<int>(args_.length()); }
   int output_count() const override { return output_count_; }
@@ -188,39 +231,50 @@ class OctCall final : public HostCall {
   double* make_output(int slot, std::size_t rows, std::size_t columns) override {
     check_output_slot(slot, output_count_);
     check_output_size(rows, columns);
-    return static_cast<double*>(make_array(slot, ElementClass::kDouble, {rows, columns}));
+    const std::size_t sides[2] = {rows, columns};
+    return static_cast<double*>(make_typed(slot, ElementClass::kDouble, sides, 2));
   }
 
   void* make_array(int slot, ElementClass element,
                    const std::vector<std::size_t>& dimensions) override {
+    return make_typed(slot, element, dimensions.data(), dimensions.size());
+  }
+
+  // A new uninitialised array kept in `slot`; returns its elements. The
+  // array made is copied into the slot (Octave's arrays share on copy) and
+  // gone at the end of the first statement: asked for while it lived,
+  // fortran_vec would copy the elements.
+  template <class Result>
+  static typename Result::element_type* elements_of(std::optional<Result>& slot, const dim_vector& dims) {
+    slot.emplace(uninitialised_array<Result>(dims));
+    return slot->fortran_vec();
+  }
+
+  // make_array over the `count_of_sides` sides at `sides`.
+  void* make_typed(int slot, ElementClass element, const std::size_t* sides, std::size_t count_of_sides) {
     check_output_slot(slot, output_count_);
-    dim_vector dims = dim_vector::alloc(static_cast<int>(std::max<std::size_t>(2, dimensions.size())));
+    dim_vector dims = dim_vector::alloc(static_cast<int>(std::max<std::size_t>(2, count_of_sides)));
     std::size_t count = 1;
     for (int i = 0; i < dims.ndims(); ++i) {
-      const std::size_t side = static_cast<std::size_t>(i) < dimensions.size() ? dimensions[static_cast<std::size_t>(i)] : 1;
+      const std::size_t side = static_cast<std::size_t>(i) < count_of_sides ? sides[i] : 1;
       check_output_size(count, side);
       count *= side;
       dims(i) = static_cast<octave_idx_type>(side);
     }
     Output& target = outputs_[static_cast<std::size_t>(slot - 1)];
-    sparse_[static_cast<std::size_t>(slot - 1)] = false;
-    target = Output();
+    target.clear();
     target.element = element;
     made_ = slot > made_ ? slot : made_;
     // fortran_vec would be a copy if the array were shared; it is not.
     switch (element) {
       case ElementClass::kDouble:
-        target.doubles = uninitialised_array<NDArray>(dims);
-        return target.doubles.fortran_vec();
+        return elements_of(target.doubles, dims);
       case ElementClass::kSingle:
-        target.singles = uninitialised_array<FloatNDArray>(dims);
-        return target.singles.fortran_vec();
+        return elements_of(target.singles, dims);
       case ElementClass::kUInt32:
-        target.uint32s = uninitialised_array<uint32NDArray>(dims);
-        return target.uint32s.fortran_vec();
+        return elements_of(target.uint32s, dims);
       case ElementClass::kUInt64:
-        target.uint64s = uninitialised_array<uint64NDArray>(dims);
-        return target.uint64s.fortran_vec();
+        return elements_of(target.uint64s, dims);
       default:
         throw std::logic_error("the module made an output of a class it cannot make");
     }
@@ -233,11 +287,12 @@ class OctCall final : public HostCall {
     check_output_slot(slot, output_count_);
     check_output_size(rows, columns);
     check_output_size(nonzeros, 2);
-    const std::size_t index = static_cast<std::size_t>(slot - 1);
-    SparseMatrix& target = sparse_outputs_[index];
-    target = SparseMatrix(static_cast<octave_idx_type>(rows), static_cast<octave_idx_type>(columns),
-                          static_cast<octave_idx_type>(nonzeros));
-    sparse_[index] = true;
+    Output& output = outputs_[static_cast<std::size_t>(slot - 1)];
+    output.clear();
+    output.is_sparse = true;
+    SparseMatrix& target =
+        output.sparse.emplace(static_cast<octave_idx_type>(rows), static_cast<octave_idx_type>(columns),
+                              static_cast<octave_idx_type>(nonzeros));
     made_ = slot > made_ ? slot : made_;
     // not shared: the x… accessors hand out its own arrays
     return {target.xdata(), target.xridx(), target.xcidx()};
@@ -264,10 +319,7 @@ class OctCall final : public HostCall {
   // The outputs made, as Octave values: taken over, not copied.
   octave_value_list results() const {
     octave_value_list list(made_);
-    for (int i = 0; i < made_; ++i) {
-      const std::size_t at = static_cast<std::size_t>(i);
-      list(i) = sparse_[at] ? octave_value(sparse_outputs_[at]) : outputs_[at].value();
-    }
+    for (int i = 0; i < made_; ++i) list(i) = outputs_[static_cast<std::size_t>(i)].value();
     return list;
   }
 
@@ -275,9 +327,9 @@ class OctCall final : public HostCall {
   // Keeps a converted input until the call ends; returns its elements.
   template <class Converted>
   const void* hold(Converted array) {
-    auto kept = std::make_shared<Converted>(std::move(array));
-    held_.push_back(kept);
-    return kept->data();
+    // the elements are the array's shared ones: they stay where they are
+    // when the slots move the array object
+    return held_.add().template emplace<Converted>(std::move(array)).data();
   }
 
   const octave_value& input(int position) const {
@@ -289,11 +341,9 @@ class OctCall final : public HostCall {
   int output_count_;
   // Outputs stay plain arrays until the body is done: an octave_value of a
   // 1x1 array becomes a scalar at once, taking its still unwritten value.
-  std::vector<Output> outputs_;
-  std::vector<SparseMatrix> sparse_outputs_;  // the sparse ones, where sparse_ says so
-  std::vector<bool> sparse_;
+  CallSlots<Output, 8> outputs_;
   int made_ = 0;
-  std::vector<std::shared_ptr<void>> held_;
+  CallSlots<HeldInput, 8> held_;
   bool interrupted_ = false;
 };
 
