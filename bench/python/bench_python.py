@@ -291,29 +291,41 @@ def bench_model(pixels, repeats, cloud_points):
 def bench_call(calls):
     import noop_peer
 
-    print("### capsule_snap of one point against a pybind11 function that does nothing")
+    print("### Small calls against a pybind11 function that does nothing")
     print()
-    print("ns per call, best of 5 runs of %d calls, with the same arguments (a (1, 3) float64 "
-          "point, two (3,) centres, two float radii). x: ours / no-op." % calls)
+    print("ns per call, best of 5 runs of %d calls; each no-op takes the same arguments as its call "
+          "(a (1, 3) float64 point, (3,) centres, float radii, the (3, 3) centres and (3,) radii of "
+          "a Slab, its faces as slab_faces returns them). x: ours / no-op." % calls)
     print()
     point = np.array([[1.0, 2.0, 0.5]])
     c1, c2 = np.array([0.0, 0.0, 0.0]), np.array([4.0, 0.0, 0.0])
+    centres = np.array([[0.0, 0.0, 0.0], [4.0, 0.0, 0.0], [0.0, 4.0, 0.0]])
+    radii = np.array([1.0, 1.5, 1.25])
+    faces = hullkit.slab_faces(centres, radii)
+    small_calls = [
+        ("capsule_snap", (point, c1, c2, 2.0, 1.0)),
+        ("capsule_distance", (c1, c2, 2.0, 1.0, point)),
+        ("slab_distance", (centres, radii, point, faces)),
+        ("triangle_closest", (point, centres[0], centres[1], centres[2])),
+    ]
     rows = []
-    for threads in ["not given", None] + THREADS:
-        keywords = {} if threads == "not given" else {"threads": threads}
+    for name, arguments in small_calls:
+        for threads in ["not given", None] + THREADS if name == "capsule_snap" else ["not given"]:
+            keywords = {} if threads == "not given" else {"threads": threads}
+            ours_call, noop_call = getattr(hullkit, name), getattr(noop_peer, name)
 
-        def ours():
-            for _ in range(calls):
-                hullkit.capsule_snap(point, c1, c2, 2.0, 1.0, **keywords)
+            def ours():
+                for _ in range(calls):
+                    ours_call(*arguments, **keywords)
 
-        def noop():
-            for _ in range(calls):
-                noop_peer.capsule_snap(point, c1, c2, 2.0, 1.0, **keywords)
+            def noop():
+                for _ in range(calls):
+                    noop_call(*arguments, **keywords)
 
-        t_ours, t_noop = best_time(ours, 5), best_time(noop, 5)
-        rows.append([str(threads), "%.0f" % (t_ours / calls * 1e9),
-                     "%.0f" % (t_noop / calls * 1e9), "%.1fx" % (t_ours / t_noop)])
-    table(["threads=", "capsule_snap", "no-op", "x"], rows)
+            t_ours, t_noop = best_time(ours, 5), best_time(noop, 5)
+            rows.append([name, str(threads), "%.0f" % (t_ours / calls * 1e9),
+                         "%.0f" % (t_noop / calls * 1e9), "%.1fx" % (t_ours / t_noop)])
+    table(["call", "threads=", "ours", "no-op", "x"], rows)
 
 
 def main():
