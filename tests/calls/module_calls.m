@@ -18,6 +18,9 @@ function entry = module_calls (name)
   %     interrupt  [short long]: the n of `sized` whose call lasts a second
   %                or more on one CPU with three threads, and the n for the
   %                long Ctrl-C check; [] for a module too quick to interrupt
+  %     interrupted  @(n) {most, args}: the call the Ctrl-C check
+  %                interrupts, where it is not the sized call with the
+  %                first valid call's outputs ([]: that one)
   %     classes    the classes its outputs may have
   %     sparse     @(args) true when the outputs of that call are sparse
   %     random     @(g) args: a random valid call with planted degeneracies,
@@ -52,7 +55,7 @@ end
 
 function e = make_entry (name)
   e = struct ("outputs", 1, "valid", {{}}, "refused", {{}}, "sized", [], "forms", {{{}}}, ...
-              "interrupt", [], ...
+              "interrupt", [], "interrupted", [], ...
               "classes", {{"double"}}, "sparse", @(args) false, "random", []);
   p = [2; 5; 0]; c1 = [0; 0; 0]; c2 = [4; 0; 0];
   % points at the centres, on the axis, NaN, Inf, a signed zero
@@ -178,7 +181,13 @@ function e = make_entry (name)
                    {C, R, k, w, n, randn(4 * S - 1, 7)}, ...
                    {C, R, k, w, n, randn(4 * S, 7), randn(N - 1, 1)}};
       e.sized = @sized_modeljacobian;
-      e.interrupt = [2e6 1e7];
+      % Ctrl-C stops the normal equations of a fit over every sphere
+      % parameter (G the identity: seconds of work in small chunks). The
+      % sparse J of a long call is not interrupted: most of its time is
+      % Octave's zero-filling of the sparse arrays at their making, which
+      % no signal stops.
+      e.interrupt = [1e6 1e7];
+      e.interrupted = @interrupted_modeljacobian;
       e.sparse = @(args) numel (args) == 5;
       e.random = @random_modeljacobian;
   end
@@ -239,6 +248,12 @@ function args = sized_modeljacobian (n)
   S = 40;
   k = randi ([0 S], 3, n); w = rand (3, n); w(rand (3, n) < 0.05) = 0;
   args = {randn(3, S), rand(1, S), k, w, randn(3, n)};
+end
+
+function call = interrupted_modeljacobian (n)
+  % [H, g] of the sized call with every one of the 4 x 40 sphere parameters
+  args = sized_modeljacobian (n);
+  call = {2, [args, {eye(4 * numel (args{2})), randn(n, 1)}]};
 end
 
 % ---------------------------------------------------------------------------

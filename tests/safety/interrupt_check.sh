@@ -35,11 +35,11 @@ plan_output="$("$octave" --no-history --no-gui --norc --quiet --eval "
   for name = built_modules ('$module_dir')
     e = module_calls (name{1});
     if (isempty (e.interrupt)), continue; end
-    args = e.sized (1e5);
-    out = call_outputs (name{1}, e.valid{1, 1}, args);
+    [most, args] = interrupted_call (e, 1e5);
+    out = call_outputs (name{1}, most, args);
     n = e.interrupt($column);
     bytes = (whos ('args').bytes + whos ('out').bytes) * n / 1e5;
-    printf ('plan %s %d %d %d\\n', name{1}, n, e.valid{1, 1}, round (bytes));
+    printf ('plan %s %d %d %d\\n', name{1}, n, most, round (bytes));
   end" 2>&1)" || { echo "failed: no plan from the table of calls:"; echo "$plan_output"; exit 1; }
 plan="$(grep '^plan ' <<<"$plan_output")"
 if [ -z "$plan" ]; then
@@ -86,8 +86,8 @@ EOF
   echo "small = cellfun (@(m) call_outputs (m, module_calls (m).valid{1, 1}, module_calls (m).valid{1, 2}), names, 'UniformOutput', false);"
 } > "$script"
 while read -r _ module n outputs _; do
-  call "$module" "e = module_calls ('$module'); args = e.sized ($n);" \
-    "call_outputs ('$module', $outputs, args)" "args e"
+  call "$module" "[~, args] = interrupted_call (module_calls ('$module'), $n);" \
+    "call_outputs ('$module', $outputs, args)" "args"
 done <<<"$plan"
 cat >> "$script" <<'EOF'
 ok = isequaln (small, cellfun (@(m) call_outputs (m, module_calls (m).valid{1, 1}, ...
