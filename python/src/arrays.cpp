@@ -124,7 +124,22 @@ double* read_axis(const Array& a, std::size_t axis, std::ptrdiff_t offset, doubl
 }  // namespace
 
 void read_elements(const Array& a, double* out) {
-  if (a.size() == 0) return;
+  const std::size_t count = a.size();
+  if (count == 0) return;
+  if (a.is_float64()) {
+    // C-ordered doubles are copied as they lie (alignment does not matter
+    // to memcpy)
+    std::ptrdiff_t expected = 8;
+    bool c_order = true;
+    for (std::size_t axis = a.ndim(); axis-- > 0 && c_order;) {
+      c_order = a.shape[axis] == 1 || a.strides[axis] == expected;
+      expected *= a.shape[axis];
+    }
+    if (c_order) {
+      std::memcpy(out, a.data, count * sizeof(double));
+      return;
+    }
+  }
   with_element_type(a, [&](auto type) {
     using T = decltype(type);
     if (a.ndim() == 0) {
