@@ -13,11 +13,12 @@ namespace hullkit {
 namespace {
 
 // A point whose magnitudes, with the Capsule's, need the scaled call
-// (scale_range.h) gets NaN here, and the single-point kernel answers it.
-HULLKIT_INLINE double unless_scaled(bool capsule_out_of_range, const double* p, double distance) {
+// (scale_range.h) gets NaN, and the single-point kernel answers it. Tested
+// before the distance is formed: the loops then compile as they did before
+// the projection was kept (the other order costs the batch about 4%).
+HULLKIT_INLINE bool needs_scaled_call(bool capsule_out_of_range, const double* p) {
   const bool x = out_of_range(p[0], 2), y = out_of_range(p[1], 2), z = out_of_range(p[2], 2);
-  const bool scale = capsule_out_of_range | x | y | z;
-  return scale ? std::numeric_limits<double>::quiet_NaN() : distance;
+  return capsule_out_of_range | x | y | z;
 }
 
 HULLKIT_BATCH_CLONES
@@ -30,7 +31,9 @@ void distances3(const PreparedCapsule& c, bool capsule_out_of_range, const doubl
     // the first term where the single-point kernel's start at 0.0, which can
     // change only the sign of a zero t, and with it the sign of zero
     // coordinates that every later use squares: the same bits.
-    out[i] = unless_scaled(capsule_out_of_range, p, capsule_signed_distance(c, {p[0], p[1], p[2]}));
+    const bool scale = needs_scaled_call(capsule_out_of_range, p);
+    const double distance = capsule_signed_distance(c, {p[0], p[1], p[2]});
+    out[i] = scale ? std::numeric_limits<double>::quiet_NaN() : distance;
   }
 }
 
@@ -42,8 +45,9 @@ void distances3_projected(const PreparedCapsule& c, bool capsule_out_of_range,
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) {
     const double* p = points + 3 * i;
-    out[i] = unless_scaled(capsule_out_of_range, p,
-                           capsule_signed_distance(c, {p[0], p[1], p[2]}, projections[i]));
+    const bool scale = needs_scaled_call(capsule_out_of_range, p);
+    const double distance = capsule_signed_distance(c, {p[0], p[1], p[2]}, projections[i]);
+    out[i] = scale ? std::numeric_limits<double>::quiet_NaN() : distance;
   }
 }
 
