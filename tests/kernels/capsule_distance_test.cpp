@@ -253,6 +253,44 @@ TEST(CapsuleDistanceBatch, EqualsTheSinglePointKernelBitForBit) {
   }
 }
 
+// Coordinates that are zero for both centres and the point add +0 to every
+// sum: in d dimensions the three others, wherever they sit, give the 3-D
+// kernel's bits, as sums over the coordinates in index order from 0.0 must
+// (summed in another order, most of them would differ in the last place).
+// Ordinary magnitudes, no pair near tangent (where the rounding allowed
+// grows with d).
+TEST(CapsuleDistance, ZeroCoordinatesGiveTheThreeDimensionalBits) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> coordinate(-3, 3), radius(0.05, 1.5);
+  // where the three coordinates sit among d
+  const std::vector<std::vector<std::size_t>> layouts = {
+      {0, 1, 2, 4}, {1, 2, 3, 4}, {0, 2, 4, 5}, {1, 3, 6, 8}, {0, 4, 7, 12}};
+  int compared = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    Point c1(3), c2(3), p(3);
+    for (int i = 0; i < 3; ++i) c1[i] = coordinate(rng), c2[i] = coordinate(rng);
+    const double r1 = radius(rng), r2 = radius(rng);
+    const double uu = (c2[0] - c1[0]) * (c2[0] - c1[0]) + (c2[1] - c1[1]) * (c2[1] - c1[1]) +
+                      (c2[2] - c1[2]) * (c2[2] - c1[2]);
+    if (uu - (r1 - r2) * (r1 - r2) < 1e-6 * uu) continue;
+    for (int q = 0; q < 8; ++q) {
+      for (int i = 0; i < 3; ++i) p[i] = q == 0 ? c1[i] : 1.5 * coordinate(rng);
+      const double three = signed_distance(c1, c2, r1, r2, p);
+      for (const std::vector<std::size_t>& at : layouts) {
+        const std::size_t d = at.back();  // the last entry is the dimension
+        Point e1(d, 0.0), e2(d, 0.0), ep(d, 0.0);
+        for (int i = 0; i < 3; ++i) e1[at[i]] = c1[i], e2[at[i]] = c2[i], ep[at[i]] = p[i];
+        const double embedded = signed_distance(e1, e2, r1, r2, ep);
+        EXPECT_EQ(0, std::memcmp(&three, &embedded, sizeof three))
+            << "trial " << trial << ", point " << q << ", d = " << d << ": " << three << " and "
+            << embedded;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 5000);
+}
+
 }  // namespace
 }  // namespace hullkit
 
