@@ -166,7 +166,7 @@ void answer_span(const SphereModel& model, const ModelHierarchy& tree, const dou
   PartProjection projection[kPacketSize];
   for (std::size_t start = 0, n = 0; start < count; start += n) {
     // up to kPacketSize points in order, while their box stays within the
-    // neighbourhood (points far apart share little of their search),
+    // neighbourhood (points far apart share little of their search)
     Box box;
     bool empty = true;
     for (n = 0; n < kPacketSize && start + n < count; ++n) {

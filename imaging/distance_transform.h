@@ -108,9 +108,11 @@ class DistancePlan {
   std::int64_t stride(int axis) const { return strides_[static_cast<std::size_t>(axis)]; }
   HeightSlots slots() const { return slots_; }
   // Whether pass 0 keeps, in the 8 bytes of each element's double distance,
-  // its gap (low 4 bytes) and the position of its feature along axis 0
-  // (high 4 bytes), and no index: pass 1 then writes the index output once
-  // instead of reading what pass 0 wrote there.
+  // its gap (first 4 bytes) and the position of its feature along axis 0
+  // (last 4 bytes), and no index: pass 1 then writes the index output once
+  // instead of reading what pass 0 wrote there (pass 0 only writes a zero
+  // byte into each page of its lines' index output, so that each thread
+  // faults in its own pages).
   bool packed_rows() const { return packed_rows_; }
   double* scratch() const { return scratch_.get(); }
   int gap_axis() const { return gap_axis_; }

@@ -48,8 +48,8 @@ void envelopescan_body(host::GatewayCall& call) {
   std::vector<DistanceWorkspace> workspaces =
       host::distance_workspaces(plan, host::distance_threads(plan));
 
-  // Every element is written by the transform, whose threads also map
-  // the outputs' pages in: no zero fill.
+  // Every element is written by the transform (run_distance_passes
+  // prepares the outputs' pages first): no zero fill.
   double* distance = call.make_output(1, rows, columns);
   double* nearest_index = with_index ? call.make_output(2, rows, columns) : nullptr;
   if (rows == 0 || columns == 0) return;  // empty outputs of the image's size

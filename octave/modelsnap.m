@@ -76,7 +76,8 @@ function varargout = modelsnap(varargin)
 %
 %   Threads
 %     The points are split across threads (see "help hullkit"); a call of up
-%     to 1024 points stays on the calling thread.
+%     to 1024 points on a model of up to 128 parts stays on the calling
+%     thread (a larger model is prepared on the threads).
 %
 %   Example
 %     C = [0 0 0; 4 0 0; 0 4 0; 4 4 1]'; R = [1 0.8 0.6 0.5];
