@@ -33,8 +33,9 @@ void slab_signed_distances(const SlabGeometry& slab, const double* points, std::
 // The same, keeping for each point the projection that decided its
 // distance: projections[i] = project_onto_slab_in_frame(slab, slab.to_scaled ·
 // p_i), bit for bit, where projected[i]; false for far points (their
-// projections are their stand-ins') and where the value is above the
-// ceiling.
+// projections are their stand-ins'), where the value is above the
+// ceiling, and where the edges answer a point whose offset from an edge's
+// skeleton point is tiny (below 2^-499: the caller projects it again).
 void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,
                            const double* ceiling, double* out, SlabProjection* projections,
                            bool* projected);
