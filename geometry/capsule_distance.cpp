@@ -151,10 +151,12 @@ double signed_distance_in_range(const double* c1, const double* c2, double r1, d
 // squares stay in range (internal/scale_range.h). Without branches.
 HULLKIT_INLINE bool needs_scaling(const double* c1, const double* c2, double r1, double r2,
                                   const double* p, std::size_t d) {
-  bool extreme = bits_out_of_range(r1, 2) | bits_out_of_range(r2, 2);
+  const bool radius1 = bits_out_of_range(r1, 2), radius2 = bits_out_of_range(r2, 2);
+  bool extreme = radius1 | radius2;
   for (std::size_t i = 0; i < d; ++i) {
-    const bool centres = bits_out_of_range(c1[i], 2) | bits_out_of_range(c2[i], 2);
-    extreme |= centres | bits_out_of_range(p[i], 2);
+    const bool centre1 = bits_out_of_range(c1[i], 2), centre2 = bits_out_of_range(c2[i], 2);
+    const bool point = bits_out_of_range(p[i], 2);
+    extreme |= centre1 | centre2 | point;
   }
   return extreme;
 }

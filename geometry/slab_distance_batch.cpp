@@ -217,7 +217,7 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
               ? first_containing(contains1, contains2, 0.0, 1.0, 2.0)
               : nearest_edge(v.distance[0][j], v.distance[1][j], v.distance[2][j], 0.0, 1.0,
                              2.0);
-      kept->winner[j] = pair_rule | small ? -1.0 : chosen;
+      kept->winner[j] = (pair_rule | small) ? -1.0 : chosen;
     }
   }
 #pragma omp simd

@@ -136,7 +136,6 @@ struct PackedHeights {
   }
 };
 struct PackedRows {
-  static constexpr bool kUsed = true;
   double* p;
   void store_first(std::int64_t i, std::int64_t, std::int64_t v) const {
     const auto row = static_cast<std::uint32_t>(v);
