@@ -3,22 +3,18 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace hullkit {
 namespace {
 
-// The parts sorted by their box centres along each axis, ties by part
-// number; each node's parts are a range of all three lists. A split takes
-// the first half of one list and keeps the other two in order by a stable
-// partition, so the build costs a few passes over the parts per level and
-// no comparison of centres after the sorts: a model of thousands of parts
-// builds in some hundred microseconds.
-struct SortedParts {
-  std::vector<std::uint32_t> by_axis[3];
-  std::vector<double> centres;     // 3 per part: its box centre along x, y, z
-  std::vector<std::uint8_t> left;  // per part: in the first half of the node being split
-  std::vector<std::uint32_t> scratch;
-};
+// The parts are sorted by their box centres along each axis once; a split
+// takes the first half of one list and keeps the other two in order by a
+// stable partition, so the build costs a few passes over the parts per
+// level and no comparison of centres after the sorts: a model of thousands
+// of parts builds in some hundred microseconds. Subtrees touch disjoint
+// ranges of the lists and of the nodes, so threads may build them at once.
+using SortedParts = HierarchyBuilder::SortedParts;
 
 // A key whose unsigned order is the order of the finite (or infinite)
 // double x: its bits, with the sign bit flipped for x ≥ +0 and all bits for
@@ -55,12 +51,67 @@ void sort_by_keys(const std::vector<std::uint64_t>& keys, std::vector<std::uint3
   }
 }
 
-// Builds the node of the parts by_axis[·][first, first + count) at the end
-// of `nodes`, their part numbers to order[first, first + count).
-void build(const PartBox* boxes, std::uint32_t first, std::uint32_t count, SortedParts& sorted,
-           ModelHierarchy& tree) {
-  const std::uint32_t index = static_cast<std::uint32_t>(tree.nodes.size());
-  tree.nodes.push_back({});
+// The nodes the tree of `count` parts has: one leaf up to kLeafCapacity
+// parts, else the node and the trees of its halves. The halves of n and of
+// n + 1 are among n / 2 and n / 2 + 1, so both counts come from those of
+// n / 2 and n / 2 + 1: (nodes(n), nodes(n + 1)).
+std::pair<std::uint32_t, std::uint32_t> node_counts(std::uint32_t n) {
+  if (n + 1 <= kLeafCapacity) return {1, 1};
+  const auto [a, b] = node_counts(n / 2);  // nodes(n / 2), nodes(n / 2 + 1)
+  const std::uint32_t of_n = n <= kLeafCapacity ? 1 : 1 + a + (n % 2 == 0 ? a : b);
+  const std::uint32_t of_next = n % 2 == 0 ? 1 + a + b : 1 + 2 * b;
+  return {of_n, of_next};
+}
+
+std::uint32_t node_count(std::uint32_t n) { return n == 0 ? 0 : node_counts(n).first; }
+
+// Splits the node of the parts by_axis[·][first, first + count) (more than
+// a leaf holds) at the median of its widest spread: the lists' ranges
+// hold its halves after; returns the first half's count.
+std::uint32_t split(std::uint32_t first, std::uint32_t count, SortedParts& sorted) {
+  // the widest spread of the centres: the ends of each sorted range
+  int axis = 0;
+  double widest = -1;
+  for (int a = 0; a < 3; ++a) {
+    const std::uint32_t* parts = sorted.by_axis[a].data() + first;
+    const double spread =
+        sorted.centres[3 * parts[count - 1] + a] - sorted.centres[3 * parts[0] + a];
+    if (spread > widest) axis = a, widest = spread;
+  }
+  const std::uint32_t half = count / 2;
+  const std::uint32_t* halves = sorted.by_axis[axis].data() + first;
+  for (std::uint32_t i = 0; i < count; ++i) sorted.left[halves[i]] = i < half;
+  std::uint32_t* scratch = sorted.scratch.data() + first;
+  for (int a = 0; a < 3; ++a) {
+    if (a == axis) continue;
+    std::uint32_t* parts = sorted.by_axis[a].data() + first;
+    std::uint32_t low = 0, high = half;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t part = parts[i];
+      const bool goes_left = sorted.left[part] != 0;
+      scratch[goes_left ? low : high] = part;
+      low += goes_left;
+      high += !goes_left;
+    }
+    std::copy(scratch, scratch + count, parts);
+  }
+  return half;
+}
+
+// The box and radius of inner node `index` from its children's.
+void merge_children(ModelHierarchy& tree, std::uint32_t index) {
+  HierarchyNode& node = tree.nodes[index];
+  const HierarchyNode& a = tree.nodes[index + 1];
+  const HierarchyNode& b = tree.nodes[node.second_child];
+  node.bounds = merged(a.bounds, b.bounds);
+  node.max_radius = std::max(a.max_radius, b.max_radius);
+}
+
+// Builds the node of the parts by_axis[·][first, first + count) at
+// nodes[index], its subtree after it, their part numbers to order[first,
+// first + count); returns the index after the subtree.
+std::uint32_t build(const PartBox* boxes, std::uint32_t first, std::uint32_t count,
+                    std::uint32_t index, SortedParts& sorted, ModelHierarchy& tree) {
   if (count <= kLeafCapacity) {
     const std::uint32_t* parts = sorted.by_axis[0].data() + first;
     Box bounds = boxes[parts[0]].bounds;
@@ -72,77 +123,89 @@ void build(const PartBox* boxes, std::uint32_t first, std::uint32_t count, Sorte
       tree.order[first + i] = parts[i];
     }
     tree.nodes[index] = {bounds, max_radius, first, count, 0};
-    return;
+    return index + 1;
   }
-  // the widest spread of the centres: the ends of each sorted range
-  int axis = 0;
-  double widest = -1;
-  for (int a = 0; a < 3; ++a) {
-    const std::uint32_t* parts = sorted.by_axis[a].data() + first;
-    const double spread =
-        sorted.centres[3 * parts[count - 1] + a] - sorted.centres[3 * parts[0] + a];
-    if (spread > widest) axis = a, widest = spread;
-  }
-  const std::uint32_t half = count / 2;
-  const std::uint32_t* split = sorted.by_axis[axis].data() + first;
-  for (std::uint32_t i = 0; i < count; ++i) sorted.left[split[i]] = i < half;
-  for (int a = 0; a < 3; ++a) {
-    if (a == axis) continue;
-    std::uint32_t* parts = sorted.by_axis[a].data() + first;
-    std::uint32_t* scratch = sorted.scratch.data();
-    std::uint32_t low = 0, high = half;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint32_t part = parts[i];
-      const bool goes_left = sorted.left[part] != 0;
-      scratch[goes_left ? low : high] = part;
-      low += goes_left;
-      high += !goes_left;
-    }
-    std::copy(scratch, scratch + count, parts);
-  }
-  build(boxes, first, half, sorted, tree);
-  const std::uint32_t second = static_cast<std::uint32_t>(tree.nodes.size());
-  build(boxes, first + half, count - half, sorted, tree);
-  const HierarchyNode& a = tree.nodes[index + 1];
-  const HierarchyNode& b = tree.nodes[second];
-  tree.nodes[index] = {merged(a.bounds, b.bounds), std::max(a.max_radius, b.max_radius), first,
-                       0, second};
+  const std::uint32_t half = split(first, count, sorted);
+  const std::uint32_t second = build(boxes, first, half, index + 1, sorted, tree);
+  const std::uint32_t after = build(boxes, first + half, count - half, second, sorted, tree);
+  tree.nodes[index] = {{}, 0, first, 0, second};
+  merge_children(tree, index);
+  return after;
 }
 
 }  // namespace
 
-ModelHierarchy build_model_hierarchy(const PartBox* boxes, std::uint32_t count) {
-  ModelHierarchy tree;
-  tree.neighbourhood = 0;
-  tree.order.resize(count);
-  if (count == 0) return tree;
-  SortedParts sorted;
-  sorted.centres.resize(3 * static_cast<std::size_t>(count));
+HierarchyBuilder::HierarchyBuilder(const PartBox* boxes, std::uint32_t count) : boxes_(boxes) {
+  tree_.neighbourhood = 0;
+  tree_.order.resize(count);
+  tree_.nodes.resize(node_count(count));
+  if (count == 0) return;
+  sorted_.centres.resize(3 * static_cast<std::size_t>(count));
   std::vector<double> radii(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const Box& b = boxes[i].bounds;
-    double* c = sorted.centres.data() + 3 * static_cast<std::size_t>(i);
+    double* c = sorted_.centres.data() + 3 * static_cast<std::size_t>(i);
     c[0] = 0.5 * (b.lo.x + b.hi.x);
     c[1] = 0.5 * (b.lo.y + b.hi.y);
     c[2] = 0.5 * (b.lo.z + b.hi.z);
     radii[i] = boxes[i].max_radius;
   }
   std::nth_element(radii.begin(), radii.begin() + count / 2, radii.end());
-  tree.neighbourhood = 6 * radii[count / 2];
+  tree_.neighbourhood = 6 * radii[count / 2];
+  sorted_.left.resize(count);
+  sorted_.scratch.resize(count);
+}
+
+void HierarchyBuilder::sort_axis(int axis) {
+  const std::uint32_t count = static_cast<std::uint32_t>(tree_.order.size());
   std::vector<std::uint64_t> keys(count);
-  for (int a = 0; a < 3; ++a) {
-    for (std::uint32_t i = 0; i < count; ++i) keys[i] = order_key(sorted.centres[3 * i + a]);
-    std::vector<std::uint32_t>& parts = sorted.by_axis[a];
-    parts.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i) parts[i] = i;
-    sort_by_keys(keys, parts, sorted.scratch);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    keys[i] = order_key(sorted_.centres[3 * static_cast<std::size_t>(i) + axis]);
   }
-  sorted.left.resize(count);
-  sorted.scratch.resize(count);
-  // the median splits give at most 2 · 2^ceil(log2(count / 4)) − 1 < 4 · count / 4 nodes
-  tree.nodes.reserve(count + kLeafCapacity);
-  build(boxes, 0, count, sorted, tree);
-  return tree;
+  std::vector<std::uint32_t>& parts = sorted_.by_axis[axis];
+  parts.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) parts[i] = i;
+  std::vector<std::uint32_t> scratch;
+  sort_by_keys(keys, parts, scratch);
+}
+
+void HierarchyBuilder::split_below(const Pending& node, int levels) {
+  if (levels == 0 || node.count <= kLeafCapacity) {
+    subtrees_.push_back(node);
+    return;
+  }
+  const std::uint32_t half = split(node.first, node.count, sorted_);
+  const std::uint32_t second = node.index + 1 + node_count(half);
+  tree_.nodes[node.index] = {{}, 0, node.first, 0, second};
+  top_nodes_.push_back(node.index);
+  split_below({node.first, half, node.index + 1}, levels - 1);
+  split_below({node.first + half, node.count - half, second}, levels - 1);
+}
+
+std::size_t HierarchyBuilder::split_top(int levels) {
+  const std::uint32_t count = static_cast<std::uint32_t>(tree_.order.size());
+  if (count > 0) split_below({0, count, 0}, levels);
+  return subtrees_.size();
+}
+
+void HierarchyBuilder::build_subtree(std::size_t k) {
+  const Pending& node = subtrees_[k];
+  build(boxes_, node.first, node.count, node.index, sorted_, tree_);
+}
+
+ModelHierarchy HierarchyBuilder::finish() {
+  // children before their parents
+  for (auto index = top_nodes_.rbegin(); index != top_nodes_.rend(); ++index) {
+    merge_children(tree_, *index);
+  }
+  return std::move(tree_);
+}
+
+ModelHierarchy build_model_hierarchy(const PartBox* boxes, std::uint32_t count) {
+  HierarchyBuilder builder(boxes, count);
+  for (int axis = 0; axis < 3; ++axis) builder.sort_axis(axis);
+  if (builder.split_top(0) > 0) builder.build_subtree(0);
+  return builder.finish();
 }
 
 ModelHierarchy build_model_hierarchy(const SphereModel& model) {

@@ -56,6 +56,45 @@ struct PartBox {
 // The same from the parts' boxes alone.
 ModelHierarchy build_model_hierarchy(const PartBox* boxes, std::uint32_t count);
 
+// build_model_hierarchy in steps that threads may share, for models of
+// thousands of parts: sort_axis(0), (1) and (2), at once or in any order;
+// then split_top; then build_subtree(k) for every k below the count it
+// returns, at once or in any order; then finish, which gives the very tree
+// build_model_hierarchy does. `boxes` is read until then.
+class HierarchyBuilder {
+ public:
+  HierarchyBuilder(const PartBox* boxes, std::uint32_t count);
+  // The parts in the order of their box centres along `axis`.
+  void sort_axis(int axis);
+  // Splits the nodes of the top `levels` levels (none at 0: the root is the
+  // one subtree left); returns the number of subtrees left to build.
+  std::size_t split_top(int levels);
+  void build_subtree(std::size_t k);
+  ModelHierarchy finish();
+
+  // The parts sorted by their box centres along each axis, ties by part
+  // number; each node's parts are a range of all three lists.
+  struct SortedParts {
+    std::vector<std::uint32_t> by_axis[3];
+    std::vector<double> centres;     // 3 per part: its box centre along x, y, z
+    std::vector<std::uint8_t> left;  // per part: in the first half of the node being split
+    std::vector<std::uint32_t> scratch;  // per place in the lists
+  };
+  // A node whose parts are by_axis[·][first, first + count), at nodes[index].
+  struct Pending {
+    std::uint32_t first, count, index;
+  };
+
+ private:
+  void split_below(const Pending& node, int levels);
+
+  const PartBox* boxes_;
+  SortedParts sorted_;
+  ModelHierarchy tree_;
+  std::vector<Pending> subtrees_;
+  std::vector<std::uint32_t> top_nodes_;  // the inner nodes split_top made, parents first
+};
+
 // The boxes of the parts' spheres and their largest radii, as the parts
 // would have them once prepared (the Capsules, then the Slabs; a Slab that
 // turns out a Capsule gets the box of its three spheres, which holds that

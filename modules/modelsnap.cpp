@@ -66,11 +66,12 @@ std::vector<std::uint32_t> read_sphere_numbers(const host::GatewayCall& call, in
   return numbers;
 }
 
-// prepare_sphere_model and build_model_hierarchy at once on the threads:
-// one builds the hierarchy from the spheres' boxes (sphere_part_boxes)
-// while the others prepare the parts by chunks (some 0.5 us a part). The
-// result is the lowest-numbered refused part, as preparing them in order
-// gives.
+// prepare_sphere_model and build_model_hierarchy at once on the threads,
+// the hierarchy from the spheres' boxes (sphere_part_boxes): first the
+// three sorts of the hierarchy beside the parts prepared by chunks (some
+// 0.5 us a part), then its top splits on this thread, then its subtrees.
+// The result is the lowest-numbered refused part, as preparing them in
+// order gives.
 ModelCheck prepare_in_parallel(const host::GatewayCall& call, const double* centres,
                                const double* radii, std::size_t sphere_count,
                                const std::vector<std::uint32_t>& capsules,
@@ -82,22 +83,37 @@ ModelCheck prepare_in_parallel(const host::GatewayCall& call, const double* cent
   const std::size_t part_count = capsule_count + slab_count;
   const std::vector<PartBox> boxes = sphere_part_boxes(
       centres, radii, capsules.data(), capsule_count, slabs.data(), slab_count);
-  // task 0 builds the hierarchy, task 1 + k prepares chunk k and keeps its
-  // first refused part, if any
+  HierarchyBuilder builder(boxes.data(), static_cast<std::uint32_t>(part_count));
+  // tasks 0 to 2 sort the parts along an axis, task 3 + k prepares chunk k
+  // and keeps its first refused part, if any
+  constexpr std::size_t kSorts = 3;
   const std::size_t chunks = (part_count + kPartChunk - 1) / kPartChunk;
   std::vector<ModelCheck> checks(chunks, ModelCheck{ModelProblem::none, 0});
   // a model of one chunk is prepared on the calling thread alone
-  const int threads = chunks > 1 ? host::threads_for_items(1 + chunks, 1) : 1;
-  host::parallel_over(call, threads, 1 + chunks, 1, [&](int, std::size_t task, std::size_t) {
-    if (task == 0) {
-      tree = build_model_hierarchy(boxes.data(), static_cast<std::uint32_t>(part_count));
+  const int threads = chunks > 1 ? host::threads_for_items(kSorts + chunks, 1) : 1;
+  host::parallel_over(call, threads, kSorts + chunks, 1, [&](int, std::size_t task, std::size_t) {
+    if (task < kSorts) {
+      builder.sort_axis(static_cast<int>(task));
       return;
     }
-    const std::size_t begin = (task - 1) * kPartChunk;
-    checks[task - 1] =
+    const std::size_t begin = (task - kSorts) * kPartChunk;
+    checks[task - kSorts] =
         prepare_model_parts(centres, radii, capsules.data(), capsule_count, slabs.data(),
                             slab_count, begin, std::min(part_count, begin + kPartChunk), model);
   });
+  // subtrees of some hundred parts or more (each some 10 us a hundred), a
+  // few for every thread
+  constexpr std::size_t kSubtreeParts = 128;
+  int levels = 0;
+  while (threads > 1 && (std::size_t{1} << levels) < 2 * static_cast<std::size_t>(threads) &&
+         (part_count >> (levels + 1)) >= kSubtreeParts) {
+    ++levels;
+  }
+  const std::size_t subtrees = builder.split_top(levels);
+  const int subtree_threads = threads > 1 ? host::threads_for_items(subtrees, 1) : 1;
+  host::parallel_over(call, subtree_threads, subtrees, 1,
+                      [&](int, std::size_t k, std::size_t) { builder.build_subtree(k); });
+  tree = builder.finish();
   for (const ModelCheck& check : checks) {
     if (check.problem != ModelProblem::none) return check;
   }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "geometry/model_hierarchy.h"
@@ -46,6 +47,7 @@ SphereModel boxes_model(std::size_t count, bool coarse, std::uint32_t seed) {
 struct Walk {
   std::vector<std::uint32_t> parts;  // of the subtree
   int depth;
+  std::size_t nodes;  // in the subtree
 };
 
 // Checks node `index` and its subtree; its parts and depth.
@@ -57,6 +59,7 @@ Walk check_node(const SphereModel& model, const ModelHierarchy& tree, std::uint3
     walk.parts.assign(tree.order.begin() + node.first_part,
                       tree.order.begin() + node.first_part + node.part_count);
     walk.depth = 1;
+    walk.nodes = 1;
   } else {
     EXPECT_GT(node.second_child, index + 1) << "node " << index;
     const Walk a = check_node(model, tree, index + 1);
@@ -74,6 +77,7 @@ Walk check_node(const SphereModel& model, const ModelHierarchy& tree, std::uint3
     walk.parts = a.parts;
     walk.parts.insert(walk.parts.end(), b.parts.begin(), b.parts.end());
     walk.depth = 1 + std::max(a.depth, b.depth);
+    walk.nodes = 1 + a.nodes + b.nodes;
   }
   // the box and radius are exactly those of the parts beneath
   Box box = model.parts.at(walk.parts.at(0)).bounds;
@@ -103,7 +107,9 @@ TEST(ModelHierarchy, NodesHoldTheirPartsAndSplitAtMedians) {
     SCOPED_TRACE(testing::Message() << c.count << " parts, coarse " << c.coarse);
     const SphereModel model = boxes_model(c.count, c.coarse, static_cast<std::uint32_t>(c.count));
     const ModelHierarchy tree = build_model_hierarchy(model);
-    std::vector<std::uint32_t> parts = check_node(model, tree, 0).parts;
+    const Walk walk = check_node(model, tree, 0);
+    EXPECT_EQ(walk.nodes, tree.nodes.size()) << "no node outside the tree";
+    std::vector<std::uint32_t> parts = walk.parts;
     std::sort(parts.begin(), parts.end());
     std::vector<std::uint32_t> every(c.count);
     for (std::uint32_t i = 0; i < c.count; ++i) every[i] = i;
@@ -112,6 +118,61 @@ TEST(ModelHierarchy, NodesHoldTheirPartsAndSplitAtMedians) {
               1 + static_cast<int>(std::ceil(std::log2(std::max<double>(1, c.count / 4.0)))));
     const ModelHierarchy again = build_model_hierarchy(model);
     EXPECT_EQ(again.order, tree.order) << "the same tree on every build";
+  }
+}
+
+std::vector<PartBox> part_boxes(const SphereModel& model) {
+  std::vector<PartBox> boxes;
+  for (const ModelPart& part : model.parts) boxes.push_back({part.bounds, part.max_radius});
+  return boxes;
+}
+
+// Built in steps (the sorts and the subtrees in other orders, or each on a
+// thread of its own at once), with the top split to various depths: the
+// very nodes and order of the one-call build.
+TEST(ModelHierarchy, BuiltInStepsIsTheSameTree) {
+  const std::size_t counts[] = {1, 4, 5, 9, 300, 3100, 5000};
+  for (const std::size_t count : counts) {
+    for (const bool coarse : {false, true}) {
+      const SphereModel model = boxes_model(count, coarse, static_cast<std::uint32_t>(count + 7));
+      const std::vector<PartBox> boxes = part_boxes(model);
+      const ModelHierarchy whole = build_model_hierarchy(model);
+      for (int levels = 0; levels <= 12; levels += levels < 4 ? 1 : 4) {
+        SCOPED_TRACE(testing::Message() << count << " parts, coarse " << coarse << ", "
+                                        << levels << " levels split first");
+        HierarchyBuilder builder(boxes.data(), static_cast<std::uint32_t>(count));
+        const bool threaded = levels >= 2 && levels <= 4;
+        std::vector<std::thread> threads;
+        for (const int axis : {2, 0, 1}) {
+          if (threaded) threads.emplace_back([&builder, axis] { builder.sort_axis(axis); });
+          else builder.sort_axis(axis);
+        }
+        for (std::thread& thread : threads) thread.join();
+        threads.clear();
+        const std::size_t subtrees = builder.split_top(levels);
+        EXPECT_LE(subtrees, std::size_t{1} << levels);
+        for (std::size_t k = subtrees; k-- > 0;) {
+          if (threaded) threads.emplace_back([&builder, k] { builder.build_subtree(k); });
+          else builder.build_subtree(k);
+        }
+        for (std::thread& thread : threads) thread.join();
+        const ModelHierarchy tree = builder.finish();
+        EXPECT_EQ(tree.order, whole.order);
+        EXPECT_EQ(tree.neighbourhood, whole.neighbourhood);
+        ASSERT_EQ(tree.nodes.size(), whole.nodes.size());
+        for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+          const HierarchyNode &a = tree.nodes[i], &b = whole.nodes[i];
+          const double got[7] = {a.bounds.lo.x, a.bounds.lo.y, a.bounds.lo.z, a.bounds.hi.x,
+                                 a.bounds.hi.y, a.bounds.hi.z, a.max_radius};
+          const double want[7] = {b.bounds.lo.x, b.bounds.lo.y, b.bounds.lo.z, b.bounds.hi.x,
+                                  b.bounds.hi.y, b.bounds.hi.z, b.max_radius};
+          for (int k = 0; k < 7; ++k) EXPECT_EQ(got[k], want[k]) << "node " << i << " value " << k;
+          EXPECT_EQ(a.first_part, b.first_part) << "node " << i;
+          EXPECT_EQ(a.part_count, b.part_count) << "node " << i;
+          EXPECT_EQ(a.second_child, b.second_child) << "node " << i;
+        }
+      }
+    }
   }
 }
 
