@@ -12,6 +12,13 @@ namespace hullkit::python {
 
 int take_threads(const Call& call, py::handle threads) {
   if (threads.is_none()) return 0;
+  // A plain int (not a bool, which is a subclass) is read as it is: no
+  // index conversion, no new object, so that threads=1 costs what None does.
+  if (PyLong_CheckExact(threads.ptr())) {
+    int overflow = 0;
+    const long value = PyLong_AsLongAndOverflow(threads.ptr(), &overflow);
+    if (overflow == 0 && value >= 1 && value <= kMostThreads) return static_cast<int>(value);
+  }
   if (PyBool_Check(threads.ptr()) || !PyIndex_Check(threads.ptr())) {
     call.type_error("wrongThreads", "threads must be None or a whole number; got " +
                                         std::string(py::str(py::type::handle_of(threads).attr("__name__"))));

@@ -90,3 +90,24 @@ def test_the_process_exits_with_its_workers_alive():
 def test_the_process_exits_while_another_thread_is_in_a_call():
     done = exit_status(EXIT_DURING_A_CALL)
     assert done.returncode == 4, done.stderr
+
+
+THREADS_STARTED = """
+import os, numpy as np, hullkit
+class Count(int): pass
+p = np.random.default_rng(1).uniform(-3, 3, size=(1000000, 3))
+hullkit.capsule_distance([0, 0, 0], [2, 1, 0], 1.5, 0.5, p[:1], threads=1)
+before = len(os.listdir("/proc/self/task"))
+for threads in (1, 3, np.int64(4), Count(6), 6, 2):
+    hullkit.capsule_distance([0, 0, 0], [2, 1, 0], 1.5, 0.5, p, threads=threads)
+    print(len(os.listdir("/proc/self/task")) - before)
+"""
+
+
+def test_a_thread_count_given_is_the_count_a_call_uses():
+    # the pool keeps the most workers any call asked for: each count given
+    # shows as the workers started by then (every form of a whole number)
+    done = subprocess.run([sys.executable, "-c", THREADS_STARTED], timeout=60, capture_output=True,
+                          text=True, env={k: v for k, v in os.environ.items() if k != "HULLKIT_NUM_THREADS"})
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["0", "2", "3", "5", "5", "5"]
