@@ -203,15 +203,17 @@ void modelsnap_body(host::GatewayCall& call) {
   if (call.output_count() > 5) answers.weights = make(6, 3, point_count);
   // Chunks of the points query_model orders at once (1024), some 150 to 800
   // us of work (about 0.15 to 0.8 us a point from 30 to 3000 parts), or
-  // fewer points when they are too few for a chunk on every thread (a call
-  // lasts as long as its largest chunk); the answers do not depend on the
-  // split.
-  constexpr std::size_t kSmallestChunk = 512;
-  const std::size_t threads = static_cast<std::size_t>(host::thread_count());
+  // down to 256 points when they are too few for four chunks on every
+  // thread: a call lasts as long as its last chunk, and threads that start
+  // late (a loaded machine) or meet slower points leave the rest of the
+  // chunks to the others. The answers do not depend on the split.
+  constexpr std::size_t kSmallestChunk = 256;
+  constexpr std::size_t kChunksPerThread = 4;
+  const std::size_t pieces = kChunksPerThread * static_cast<std::size_t>(host::thread_count());
   const std::size_t chunk =
       point_count <= kQuerySpan
           ? kQuerySpan
-          : std::clamp((point_count + threads - 1) / threads, kSmallestChunk, kQuerySpan);
+          : std::clamp((point_count + pieces - 1) / pieces, kSmallestChunk, kQuerySpan);
   // points not in an order where neighbours follow each other are answered
   // in one that is (the answers go to their own places): query_order, the
   // cells of the points found on the threads
