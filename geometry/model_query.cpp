@@ -8,6 +8,7 @@
 #include "geometry/internal/box_bound.h"
 #include "geometry/internal/model_search.h"
 #include "geometry/internal/model_packet.h"
+#include "geometry/internal/packet_answers.h"
 
 namespace hullkit {
 namespace {
@@ -85,76 +86,6 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
 
 namespace {
 
-bool projects(const ModelQueryOutputs& outputs) {
-  return outputs.surface_points || outputs.skeleton_points || outputs.features || outputs.weights;
-}
-
-// projection[j] = project_onto_part(model, nearest[j].part, p_j) for the n
-// points of a packet: from hits[j] where the search kept it, the others'
-// projections computed for the points of each part together.
-void project_packet(const SphereModel& model, const double* points, int n,
-                    const NearestPart* nearest, const PartHit* hits,
-                    PartProjection* projection) {
-  bool done[kPacketSize];
-  double group[3 * kPacketSize];
-  int members[kPacketSize];
-  PartProjection projected[kPacketSize];
-  // finished from the search's kernel answers where it kept them
-  for (int j = 0; j < n; ++j) {
-    const double* p = points + 3 * j;
-    done[j] = project_onto_part(model, nearest[j].part, {p[0], p[1], p[2]}, hits[j], projection[j]);
-  }
-  for (int j = 0; j < n; ++j) {
-    if (done[j]) continue;
-    int count = 0;
-    for (int k = j; k < n; ++k) {
-      if (done[k] || nearest[k].part != nearest[j].part) continue;
-      std::copy_n(points + 3 * k, 3, group + 3 * count);
-      members[count++] = k;
-      done[k] = true;
-    }
-    project_onto_part(model, nearest[j].part, group, static_cast<std::size_t>(count), projected);
-    for (int k = 0; k < count; ++k) projection[members[k]] = projected[k];
-  }
-}
-
-// Writes point i's answers (see ModelQueryOutputs), its projection when
-// asked for.
-void write_answers(const NearestPart& nearest, const PartProjection& projection, std::size_t i,
-                   const ModelQueryOutputs& outputs) {
-  if (outputs.distances) outputs.distances[i] = nearest.distance;
-  if (outputs.parts) outputs.parts[i] = static_cast<double>(nearest.part) + 1;
-  if (!projects(outputs)) return;
-  if (outputs.surface_points) {
-    double* q = outputs.surface_points + 3 * i;
-    q[0] = projection.surface_point.x;
-    q[1] = projection.surface_point.y;
-    q[2] = projection.surface_point.z;
-  }
-  if (outputs.skeleton_points) {
-    double* s = outputs.skeleton_points + 3 * i;
-    s[0] = projection.skeleton_point.x;
-    s[1] = projection.skeleton_point.y;
-    s[2] = projection.skeleton_point.z;
-  }
-  // a NaN point lies on no feature
-  const int size = std::isnan(nearest.distance) ? 0 : projection.feature_size;
-  if (outputs.features) {
-    double* k = outputs.features + 3 * i;
-    for (int j = 0; j < 3; ++j) {
-      k[j] = j < size ? static_cast<double>(projection.feature[j]) + 1 : 0;
-    }
-  }
-  if (outputs.weights) {
-    double* w = outputs.weights + 3 * i;
-    for (int j = 0; j < 3; ++j) w[j] = j < size ? projection.weights[j] : 0;
-  }
-}
-
-}  // namespace
-
-namespace {
-
 // Answers the `count` points of a span (contiguous, 3 × count) in the order
 // local[0 … count), point j writing its answers at index[j].
 void answer_span(const SphereModel& model, const ModelHierarchy& tree, const double* span_points,
@@ -163,7 +94,7 @@ void answer_span(const SphereModel& model, const ModelHierarchy& tree, const dou
   double packet[3 * kPacketSize];
   NearestPart nearest[kPacketSize];
   PartHit hits[kPacketSize];  // the kernels' projections of the nearest parts
-  PartProjection projection[kPacketSize];
+  std::size_t where[kPacketSize];
   for (std::size_t start = 0, n = 0; start < count; start += n) {
     // up to kPacketSize points in order, while their box stays within the
     // neighbourhood (points far apart share little of their search)
@@ -183,15 +114,10 @@ void answer_span(const SphereModel& model, const ModelHierarchy& tree, const dou
       }
       packet[3 * n] = p[0], packet[3 * n + 1] = p[1], packet[3 * n + 2] = p[2];
     }
-    if (projects(outputs)) {
-      nearest_parts(model, tree, packet, static_cast<int>(n), guesses, nearest, hits);
-      project_packet(model, packet, static_cast<int>(n), nearest, hits, projection);
-    } else {
-      nearest_parts(model, tree, packet, static_cast<int>(n), guesses, nearest);
-    }
-    for (std::size_t j = 0; j < n; ++j) {
-      write_answers(nearest[j], projection[j], index[local[start + j]], outputs);
-    }
+    nearest_parts(model, tree, packet, static_cast<int>(n), guesses, nearest,
+                  projects(outputs) ? hits : nullptr);
+    for (std::size_t j = 0; j < n; ++j) where[j] = index[local[start + j]];
+    write_packet_answers(model, packet, static_cast<int>(n), nearest, hits, where, outputs);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -587,6 +588,51 @@ TEST(ModelQuery, PartsPreparedByRangesAnswerAlike) {
   EXPECT_EQ(1u, later.column);
   EXPECT_EQ(ModelProblem::degenerate_capsule, earlier.problem);
   EXPECT_EQ(2u, earlier.column);
+}
+
+// Points whose skeleton point lies a hair from either end of a side (a
+// Capsule's, a Slab edge's): its rounding may put the weight λ on or
+// beyond 0 or 1, which is then clamped; the packets give the same bits as
+// one point at a time.
+TEST(ModelQuery, SidePointsNextToTheirEnds) {
+  std::mt19937_64 rng(21);
+  const Model m = random_model(Layout::chain, false, rng);
+  // each side's spheres, and a direction across its axis away from the
+  // part (for a Slab edge: in the centres' plane, away from the third)
+  struct Side {
+    std::uint32_t a, b;
+    Vec3 away;
+  };
+  std::vector<Side> sides;
+  for (std::size_t j = 0; j < m.capsule_count(); ++j) {
+    const std::uint32_t a = m.capsules[2 * j], b = m.capsules[2 * j + 1];
+    sides.push_back({a, b, m.centre(b) - m.centre(a) + Vec3{0.3, -0.7, 0.6}});
+  }
+  for (std::size_t j = 0; j < m.slab_count(); ++j) {
+    const std::uint32_t* t = &m.slabs[3 * j];
+    for (const auto& e : {std::array<int, 3>{0, 1, 2}, {1, 2, 0}, {0, 2, 1}}) {
+      sides.push_back({t[e[0]], t[e[1]], m.centre(t[e[0]]) - m.centre(t[e[2]])});
+    }
+  }
+  std::vector<double> points;
+  for (const Side& side : sides) {
+    const Vec3 a = m.centre(side.a), u = m.centre(side.b) - a;
+    const double l = length(u);
+    const Vec3 axis = (1 / l) * u;
+    Vec3 across = side.away - dot(side.away, axis) * axis;
+    across = (1 / length(across)) * across;
+    // the side's outward normal leans along the axis by (r_a − r_b) / l
+    const double lean = (m.radii[side.a] - m.radii[side.b]) / l;
+    const Vec3 normal = std::sqrt(1 - lean * lean) * across + lean * axis;
+    for (double t : {1e-17, 2e-16, 7e-16, 3e-15, 1 - 1e-16, 1 - 3e-16, 1 - 2e-15}) {
+      for (double h : {0.05, 0.5}) {
+        const double r = (1 - t) * m.radii[side.a] + t * m.radii[side.b];
+        const Vec3 p = a + t * u + (r + h) * normal;
+        points.insert(points.end(), {p.x, p.y, p.z});
+      }
+    }
+  }
+  expect_brute_force(m, points, "points beside a side next to its ends");
 }
 
 // The weights rebuild the skeleton point, s = Σ w(i) c(k(i)), and the local
