@@ -14,13 +14,14 @@ python=/usr/bin/python3
 [ -e "$oct/envelopescan.oct" ] || { echo "envelopescan.oct not built in $oct"; exit 1; }
 [ -e "$mex/envelopescan.mex" ] || { echo "envelopescan.mex not built in $mex"; exit 1; }
 
-# ours FOLDER THREADS SIDE DENSITY REPEATS (THREADS empty: every CPU)
+# ours FOLDER THREADS SIDE DENSITY REPEATS [TOOL] (THREADS empty: every CPU;
+# TOOL oursd: distances only)
 ours() {
-  local folder="$1" threads="$2"
+  local folder="$1" threads="$2" tool="${6:-ours}"
   shift 2
   if [ -n "$threads" ]; then export HULLKIT_NUM_THREADS="$threads"; else unset HULLKIT_NUM_THREADS; fi
-  "${octave[@]}" --eval "addpath('$folder'); addpath('$here'); envelopescan_bench('ours', $1, $2, $3)" 2>/dev/null \
-    | grep -E "^ours "
+  "${octave[@]}" --eval "addpath('$folder'); addpath('$here'); envelopescan_bench('$tool', $1, $2, $3)" 2>/dev/null \
+    | grep -E "^$tool "
   unset HULLKIT_NUM_THREADS
 }
 
@@ -39,10 +40,11 @@ echo "and indices, one thread; opencv: float32 distances only, 1 thread and all.
 echo "(oct build, same thread count; bwdist and scipy against ours on all threads). B/px: peak"
 echo "resident memory of the oct call on all threads beyond its input and outputs. floor: reading the"
 echo "image (8 B/px) once and writing both outputs (16 B/px) once into fresh pages on all threads"
-echo "(bench/memory_floor_bench, same run), and oct all over it."
+echo "(bench/memory_floor_bench, same run), and oct all over it. D only: D = envelopescan through the"
+echo "oct-file on all CPUs, opencv all over it, its floor (8 B/px in, 8 out) and D only over that floor."
 echo
-echo "| side | density | oct 1 | oct all | mex 1 | mex all | bwdist | scipy | opencv 1 | opencv all | bwdist x | scipy x | opencv 1 x | opencv all x | B/px | floor | oct all / floor |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| side | density | oct 1 | oct all | mex 1 | mex all | bwdist | scipy | opencv 1 | opencv all | bwdist x | scipy x | opencv 1 x | opencv all x | B/px | floor | oct all / floor | D only all | opencv all x D only | D floor | D only / D floor |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for side in 512 2048 8192; do
   repeats=7; [ "$side" -ge 8192 ] && repeats=3
   for density in 0.01 0.5 0; do
@@ -55,11 +57,14 @@ for side in 512 2048 8192; do
     c1=$("$python" "$here/envelopescan_peers.py" opencv1 "$side" "$density" "$repeats")
     ca=$("$python" "$here/envelopescan_peers.py" opencv "$side" "$density" "$repeats")
     fl=$("$build/bench/memory_floor_bench" $(( side * side )) 8 16 "$repeats" | awk '{print "floor " $2 " 0 " $5 " 0"}')
+    od=$(ours "$oct" "" "$side" "$density" "$repeats" oursd)
+    fd=$("$build/bench/memory_floor_bench" $(( side * side )) 8 8 "$repeats" | awk '{print "floor " $2 " 0 " $5 " 0"}')
     label=$density; [ "$density" = 0 ] && label=single
-    echo "$o1|$oa|$m1|$ma|$bw|$sp|$c1|$ca|$fl" | awk -F'|' -v side="$side" -v label="$label" '{
-      for (i = 1; i <= 9; ++i) { split($i, f, " "); t[i] = f[4]; b[i] = f[5] }
-      printf "| %d | %s | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.2f | %.0fx | %.0fx | %.2fx | %.2fx | %.2f | %.2f | %.2fx |\n",
+    echo "$o1|$oa|$m1|$ma|$bw|$sp|$c1|$ca|$fl|$od|$fd" | awk -F'|' -v side="$side" -v label="$label" '{
+      for (i = 1; i <= 11; ++i) { split($i, f, " "); t[i] = f[4]; b[i] = f[5] }
+      printf "| %d | %s | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.2f | %.2f | %.0fx | %.0fx | %.2fx | %.2fx | %.2f | %.2f | %.2fx | %.2f | %.2fx | %.2f | %.2fx |\n",
         side, label, t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8],
-        t[5] / t[2], t[6] / t[2], t[7] / t[1], t[8] / t[2], b[2], t[9], t[2] / t[9] }'
+        t[5] / t[2], t[6] / t[2], t[7] / t[1], t[8] / t[2], b[2], t[9], t[2] / t[9],
+        t[10], t[8] / t[10], t[11], t[10] / t[11] }'
   done
 done

@@ -265,6 +265,144 @@ void first_pass(const DistancePlan& plan, std::int64_t first, std::int64_t last,
   }
 }
 
+// f(pixels, at_least) with the image as an array of its pixel type and the
+// pixel rule as std::true_type (kAtLeast) or std::false_type (kNonzero).
+template <class F>
+void with_pixels(const DistanceProblem& problem, const void* image, F f) {
+  const bool at_least = problem.rule == PixelRule::kAtLeast;
+  switch (problem.pixel) {
+    case PixelType::kDouble:
+      if (at_least) {
+        f(static_cast<const double*>(image), std::true_type{});
+      } else {
+        f(static_cast<const double*>(image), std::false_type{});
+      }
+      break;
+    case PixelType::kSingle:
+      if (at_least) {
+        f(static_cast<const float*>(image), std::true_type{});
+      } else {
+        f(static_cast<const float*>(image), std::false_type{});
+      }
+      break;
+    case PixelType::kUInt8:
+      f(static_cast<const std::uint8_t*>(image), std::false_type{});
+      break;
+    case PixelType::kUInt16:
+      f(static_cast<const std::uint16_t*>(image), std::false_type{});
+      break;
+    case PixelType::kUInt32:
+      f(static_cast<const std::uint32_t*>(image), std::false_type{});
+      break;
+    case PixelType::kUInt64:
+      f(static_cast<const std::uint64_t*>(image), std::false_type{});
+      break;
+  }
+}
+
+// ---- The passes of a rows_first plan (an image of m x n, m, n >= 2).
+
+// Pass 0: bands [first, last) of kBandRows rows. A forward sweep over the
+// columns keeps, per row, the last feature's column at or before c in the
+// band scratch (-n for none); a backward one, stepping on from that, keeps
+// the next feature's column at or after c (2n for none) and writes the
+// smaller gap as a double, kNoFeature where the row has no feature (a gap
+// of n or more). All of it fits 32 bits (n < 2^30). The rows of a band are
+// independent, so each step is one loop over them, of a fixed length for
+// a whole band.
+template <std::int64_t Rows, class Pixel, bool AtLeast>
+void rows_first_band(std::int64_t rows, std::int64_t m, std::int64_t n, double threshold,
+                     const Pixel* image, std::int32_t* band, double* gaps) {
+  constexpr std::int64_t R = DistancePlan::kBandRows;
+  if (Rows != 0) rows = Rows;
+  const auto n32 = static_cast<std::int32_t>(n);
+  std::int32_t above[R];
+  for (std::int64_t i = 0; i < R; ++i) above[i] = -n32;
+  for (std::int64_t c = 0; c < n; ++c) {
+    const Pixel* const x = image + m * c;
+    std::int32_t* const kept = band + R * c;
+    const auto c32 = static_cast<std::int32_t>(c);
+    for (std::int64_t i = 0; i < rows; ++i) {
+      const bool feature = AtLeast ? !(threshold > static_cast<double>(x[i])) : x[i] != Pixel(0);
+      above[i] = feature ? c32 : above[i];
+      kept[i] = above[i];
+    }
+  }
+  std::int32_t below[R];
+  for (std::int64_t i = 0; i < R; ++i) below[i] = 2 * n32;
+  for (std::int64_t c = n - 1; c >= 0; --c) {
+    const std::int32_t* const kept = band + R * c;
+    double* const g = gaps + m * c;
+    const auto c32 = static_cast<std::int32_t>(c);
+    for (std::int64_t i = 0; i < rows; ++i) {
+      const std::int32_t up = kept[i];
+      below[i] = up == c32 ? c32 : below[i];
+      const std::int32_t gap = std::min(c32 - up, below[i] - c32);
+      g[i] = gap < n32 ? static_cast<double>(gap) : kNoFeature;
+    }
+  }
+}
+
+template <class Pixel, bool AtLeast>
+void rows_first_gaps(const DistancePlan& plan, DistanceWorkspace& w, std::int64_t first,
+                     std::int64_t last, const Pixel* image, double* gaps) {
+  constexpr std::int64_t R = DistancePlan::kBandRows;
+  const DistanceProblem& problem = plan.problem();
+  const std::int64_t m = problem.sides[0], n = problem.sides[1];
+  for (std::int64_t item = first; item < last; ++item) {
+    const std::int64_t r0 = item * R;
+    const std::int64_t rows = std::min(R, m - r0);
+    if (rows == R) {
+      rows_first_band<R, Pixel, AtLeast>(R, m, n, problem.threshold, image + r0, w.band.get(),
+                                         gaps + r0);
+    } else {
+      rows_first_band<0, Pixel, AtLeast>(rows, m, n, problem.threshold, image + r0, w.band.get(),
+                                         gaps + r0);
+    }
+  }
+}
+
+// Pass 1: columns [first, last), each a contiguous line of the distance
+// output holding pass 0's gaps, replaced by the final distances.
+template <class Arith>
+void rows_first_envelopes(const Arith& arith, EnvelopeScratch<typename Arith::Level,
+                                                              typename Arith::Den>& envelope,
+                          std::int64_t m, std::int64_t first, std::int64_t last,
+                          double* distance) {
+  for (std::int64_t c = first; c < last; ++c) {
+    double* const line = distance + m * c;
+    if (parabola_envelope_line<false>(arith, line, m, envelope, nullptr)) continue;
+    for (std::int64_t q = 0; q < m; ++q) line[q] = kRootOfNoFeature;  // no feature anywhere
+  }
+}
+
+void rows_first_pass(const DistancePlan& plan, DistanceWorkspace& w, int pass, std::int64_t first,
+                     std::int64_t last, const DistanceArrays& arrays) {
+  auto* const distance = static_cast<double*>(arrays.distance);
+  const std::int64_t m = plan.problem().sides[0];
+  if (pass == 0) {
+    with_pixels(plan.problem(), arrays.image, [&](const auto* pixels, auto at_least) {
+      using Pixel = std::remove_const_t<std::remove_pointer_t<decltype(pixels)>>;
+      rows_first_gaps<Pixel, decltype(at_least)::value>(plan, w, first, last, pixels, distance);
+    });
+    return;
+  }
+  switch (plan.arithmetic(1)) {
+    case kNarrow:
+      rows_first_envelopes(WholeArithmetic<NarrowFraction>{true, true}, w.envelope, m, first, last,
+                           distance);
+      break;
+    case kWide:
+      rows_first_envelopes(WholeArithmetic<WideFraction>{true, true}, w.envelope, m, first, last,
+                           distance);
+      break;
+    default:
+      rows_first_envelopes(WholeArithmetic<HugeFraction>{true, true}, w.huge_envelope, m, first,
+                           last, distance);
+      break;
+  }
+}
+
 // ---- Passes k >= 1: blocks of kBlockRows lines along axis k.
 
 inline const double* slots_of(const WideHeights& h) { return h.p; }
@@ -504,40 +642,10 @@ void with_storage(const DistancePlan& plan, const DistanceArrays& arrays, F f) {
 template <class H, class D, class J>
 void run_first_pass(const DistancePlan& plan, std::int64_t first, std::int64_t last,
                     const void* image, H h, D d, J j) {
-  const DistanceProblem& problem = plan.problem();
-  const bool at_least = problem.rule == PixelRule::kAtLeast;
-  switch (problem.pixel) {
-    case PixelType::kDouble:
-      if (at_least) {
-        first_pass<double, true>(plan, first, last, static_cast<const double*>(image), h, d, j);
-      } else {
-        first_pass<double, false>(plan, first, last, static_cast<const double*>(image), h, d, j);
-      }
-      break;
-    case PixelType::kSingle:
-      if (at_least) {
-        first_pass<float, true>(plan, first, last, static_cast<const float*>(image), h, d, j);
-      } else {
-        first_pass<float, false>(plan, first, last, static_cast<const float*>(image), h, d, j);
-      }
-      break;
-    case PixelType::kUInt8:
-      first_pass<std::uint8_t, false>(plan, first, last, static_cast<const std::uint8_t*>(image),
-                                      h, d, j);
-      break;
-    case PixelType::kUInt16:
-      first_pass<std::uint16_t, false>(plan, first, last,
-                                       static_cast<const std::uint16_t*>(image), h, d, j);
-      break;
-    case PixelType::kUInt32:
-      first_pass<std::uint32_t, false>(plan, first, last,
-                                       static_cast<const std::uint32_t*>(image), h, d, j);
-      break;
-    case PixelType::kUInt64:
-      first_pass<std::uint64_t, false>(plan, first, last,
-                                       static_cast<const std::uint64_t*>(image), h, d, j);
-      break;
-  }
+  with_pixels(plan.problem(), image, [&](const auto* pixels, auto at_least) {
+    using Pixel = std::remove_const_t<std::remove_pointer_t<decltype(pixels)>>;
+    first_pass<Pixel, decltype(at_least)::value>(plan, first, last, pixels, h, d, j);
+  });
 }
 
 // Sum of the squared (side - 1) of axes [0, last], in 128 bits.
@@ -645,6 +753,11 @@ DistancePlan::DistancePlan(const DistanceProblem& problem) : problem_(problem) {
   }
   packed_rows_ = problem_.distance == DistanceType::kDouble && problem_.index != IndexType::kNone &&
                 axes >= 2 && sides[0] >= 2 && sides[0] < kNarrowNone;
+  rows_first_ = !problem_.passes_by_axis && axes == 2 && sides[0] >= 2 && sides[1] >= 2 &&
+                sides[1] < (std::int64_t{1} << 30) && problem_.metric == DistanceMetric::kEuclidean &&
+                problem_.spacing.empty() && problem_.index == IndexType::kNone &&
+                problem_.distance == DistanceType::kDouble;
+  if (rows_first_) longest_line_ = std::max(longest_line_, sides[0]);
   if (slots_ == HeightSlots::kScratch && elements_ > 0) {
     scratch_ = uninitialised<double>(static_cast<std::size_t>(elements_));
   }
@@ -654,6 +767,9 @@ std::int64_t DistancePlan::items(int pass) const {
   const auto axis = static_cast<std::size_t>(pass);
   const std::int64_t n = problem_.sides[axis];
   if (elements_ == 0) return 0;  // an empty array: no pass has items
+  if (rows_first_) {
+    return pass == 0 ? (problem_.sides[0] + kBandRows - 1) / kBandRows : problem_.sides[1];
+  }
   if (pass == 0) return elements_ / n;
   const std::int64_t inner = strides_[axis];
   return elements_ / (inner * n) * ((inner + kBlockRows - 1) / kBlockRows);
@@ -661,6 +777,10 @@ std::int64_t DistancePlan::items(int pass) const {
 
 std::int64_t DistancePlan::item_elements(int pass) const {
   const auto axis = static_cast<std::size_t>(pass);
+  if (rows_first_) {
+    return pass == 0 ? std::min(kBandRows, problem_.sides[0]) * problem_.sides[1]
+                     : problem_.sides[0];
+  }
   if (pass == 0) return problem_.sides[0];
   return std::min(kBlockRows, strides_[axis]) * problem_.sides[axis];
 }
@@ -681,11 +801,16 @@ void init_envelope(EnvelopeScratch<Level, Den>& e, std::size_t line) {
 
 DistanceWorkspace::DistanceWorkspace(const DistancePlan& plan) {
   const std::int64_t n = plan.longest_line();
-  tile_stride = tile_stride_of(n);
-  const std::size_t tile = n > 0 ? checked_count(kBlockRows, tile_stride) : 0;
-  tile_height = uninitialised<double>(tile);
-  tile_index = uninitialised<double>(tile);
-  if (plan.packed_rows()) tile_row = uninitialised<std::uint32_t>(tile);
+  if (plan.rows_first()) {
+    band = uninitialised<std::int32_t>(
+        checked_count(DistancePlan::kBandRows, plan.problem().sides[1]));
+  } else {
+    tile_stride = tile_stride_of(n);
+    const std::size_t tile = n > 0 ? checked_count(kBlockRows, tile_stride) : 0;
+    tile_height = uninitialised<double>(tile);
+    tile_index = uninitialised<double>(tile);
+    if (plan.packed_rows()) tile_row = uninitialised<std::uint32_t>(tile);
+  }
   const auto line = checked_count(n, 1);
   bool narrow = false, huge = false, spaced = false, cones = false;
   for (int pass = 1; pass < plan.passes(); ++pass) {
@@ -724,6 +849,10 @@ void first_write_pages(void* data, std::size_t bytes, std::int64_t first, std::i
 void distance_pass(const DistancePlan& plan, DistanceWorkspace& workspace, int pass,
                    std::int64_t first, std::int64_t last, const DistanceArrays& arrays) {
   if (first >= last) return;
+  if (plan.rows_first()) {
+    rows_first_pass(plan, workspace, pass, first, last, arrays);
+    return;
+  }
   with_storage(plan, arrays, [&](auto h, auto d, auto j) {
     if (pass == 0 && plan.packed_rows()) {
       auto* slots = static_cast<double*>(arrays.distance);

@@ -35,7 +35,8 @@
 // the last one otherwise.
 //
 // The passes: pass 0 over the lines of axis 0 (distance_items of them),
-// pass k >= 1 over blocks of lines along axis k. A pass may be split into
+// pass k >= 1 over blocks of lines along axis k (but see
+// DistancePlan::rows_first). A pass may be split into
 // ranges of items run in any order on any threads, each thread with its own
 // DistanceWorkspace, once the pass before has ended; every split gives the
 // same bits.
@@ -65,6 +66,12 @@ struct DistanceProblem {
   double threshold = 0.5;
   DistanceType distance = DistanceType::kDouble;
   IndexType index = IndexType::kNone;
+  // Pass k runs along axis k, as the passes section below describes: for a
+  // caller that drives the passes itself and relies on what each leaves
+  // (imaging/envelope_transform.h). Otherwise a plan whose results cannot
+  // depend on the order (see DistancePlan::rows_first) may take the axes in
+  // another.
+  bool passes_by_axis = false;
 };
 
 // The arrays of one transform: the input (only read) and the outputs, one
@@ -114,6 +121,15 @@ class DistancePlan {
   // byte into each page of its lines' index output, so that each thread
   // faults in its own pages).
   bool packed_rows() const { return packed_rows_; }
+  // Whether the two axes of an image are taken the other way round: pass 0
+  // finds each element's gap along axis 1 (over bands of kBandRows lines
+  // of axis 1, written as double gaps into the distance output) and pass 1
+  // takes the envelope along the contiguous axis 0, in place, one line of
+  // the output at a time, with no tile to gather into and scatter from.
+  // Only for the Euclidean distance without spacing or index, where the
+  // exact minimum, and so every result bit, is the same in either order.
+  bool rows_first() const { return rows_first_; }
+  static constexpr std::int64_t kBandRows = 8;
   double* scratch() const { return scratch_.get(); }
   int gap_axis() const { return gap_axis_; }
   bool envelope_before(int pass) const { return pass > first_envelope_; }
@@ -126,6 +142,7 @@ class DistancePlan {
   std::vector<std::int64_t> strides_;
   HeightSlots slots_ = HeightSlots::kDistance;
   bool packed_rows_ = false;
+  bool rows_first_ = false;
   std::unique_ptr<double[]> scratch_;
   int gap_axis_ = 0;         // the first axis longer than 1 (or 0)
   int first_envelope_ = 0;   // the first pass whose lines mix two axes
@@ -142,6 +159,7 @@ class DistanceWorkspace {
   std::unique_ptr<double[]> tile_height;
   std::unique_ptr<double[]> tile_index;
   std::unique_ptr<std::uint32_t[]> tile_row;  // for packed_rows: each tile element's feature row
+  std::unique_ptr<std::int32_t[]> band;       // for rows_first: kBandRows positions per column
   EnvelopeScratch<std::int64_t, std::int64_t> envelope;
   EnvelopeScratch<Int128, std::int64_t> huge_envelope;
   EnvelopeScratch<long double, long double> spaced_envelope;

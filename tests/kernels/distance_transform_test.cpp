@@ -346,6 +346,76 @@ TEST(DistanceTransform, TwoAxesGiveTheTwoDimensionalEntrysBits) {
   }
 }
 
+// Double distances of an image without index: the plan takes the gaps along
+// the rows first and the envelopes along the columns. Against brute force
+// and against the passes taken by axis, on bands of every raggedness (m
+// from 2 to 17 around the 8-row band), rows and columns without features,
+// every pixel type and both rules, split into ranges.
+TEST(DistanceTransform, RowsFirstPlanMatchesBruteForceAndTheAxisOrder) {
+  std::mt19937_64 rng(31);
+  const std::pair<int64_t, int64_t> shapes[] = {{2, 2},  {2, 9},  {7, 3},  {8, 8},
+                                                {9, 12}, {16, 5}, {17, 21}, {40, 2}};
+  int trial = 0;
+  for (auto [m, n] : shapes) {
+    for (double density : {0.0, 0.02, 0.15, 0.6, 1.0}) {
+      for (int repeat = 0; repeat < 2; ++repeat, ++trial) {
+        Volume v = random_volume(rng, {m, n}, density);
+        if (repeat == 1 && density > 0) {
+          // a single feature: most rows and all but one column without any
+          for (double& x : v.values) x = 0.0;
+          v.values[rng() % v.values.size()] = 1.0;
+        }
+        const Brute want = brute_force(v, DistanceMetric::kEuclidean);
+        DistanceProblem problem;
+        problem.sides = {m, n};
+        const PixelType pixel = static_cast<PixelType>(trial % 6);
+        problem.pixel = pixel;
+        problem.rule = pixel == PixelType::kDouble && trial % 12 == 6 ? PixelRule::kAtLeast
+                                                                       : PixelRule::kNonzero;
+        problem.threshold = -1e300;  // kAtLeast: every value but -Inf and below is a feature
+        Volume as_read = v;
+        if (problem.rule == PixelRule::kAtLeast) {
+          for (double& x : as_read.values) x = x == -kInf ? 0.0 : 1.0;
+        }
+        const std::vector<unsigned char> image = as_pixels(v, pixel);
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " " << m << " x " << n);
+        ASSERT_TRUE(DistancePlan(problem).rows_first());
+        const Result got = run(problem, image.data());
+        expect_brute(as_read, problem, got,
+                     problem.rule == PixelRule::kAtLeast
+                         ? brute_force(as_read, DistanceMetric::kEuclidean)
+                         : want);
+        const Result parts = run(problem, image.data(), 1 + trial % 3, &rng);
+        ASSERT_EQ(parts.distance, got.distance);
+        problem.passes_by_axis = true;
+        ASSERT_FALSE(DistancePlan(problem).rows_first());
+        const Result by_axis = run(problem, image.data());
+        for (size_t p = 0; p < got.distance.size(); ++p) {
+          ASSERT_EQ(std::memcmp(&got.distance[p], &by_axis.distance[p], 8), 0) << p;
+        }
+      }
+    }
+  }
+  // Not for an index, single distances, spacing, the other metrics or a
+  // third axis.
+  DistanceProblem problem;
+  problem.sides = {5, 6};
+  problem.index = IndexType::kUInt32FromOne;
+  EXPECT_FALSE(DistancePlan(problem).rows_first());
+  problem.index = IndexType::kNone;
+  problem.distance = DistanceType::kSingle;
+  EXPECT_FALSE(DistancePlan(problem).rows_first());
+  problem.distance = DistanceType::kDouble;
+  problem.spacing = {1.0, 1.0};
+  EXPECT_FALSE(DistancePlan(problem).rows_first());
+  problem.spacing.clear();
+  problem.metric = DistanceMetric::kCityBlock;
+  EXPECT_FALSE(DistancePlan(problem).rows_first());
+  problem.metric = DistanceMetric::kEuclidean;
+  problem.sides = {5, 6, 2};
+  EXPECT_FALSE(DistancePlan(problem).rows_first());
+}
+
 // Squared lengths of 2^32 and more cannot sit in a single output's slots:
 // the plan keeps them in scratch, with the same results as doubles give.
 TEST(DistanceTransform, SingleOutputsBeyondNarrowSlotsUseScratch) {

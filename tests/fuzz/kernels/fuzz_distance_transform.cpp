@@ -1,6 +1,6 @@
 // The N-D distance transform on tiny arrays of one to four axes against
-// brute force, exactly: every metric, single and double distances, 0- and
-// 1-based indices, every element type. Euclidean distances are the square
+// brute force, exactly: every metric, single and double distances, 1-based
+// indices of both widths or none, every element type. Euclidean distances are the square
 // roots of the least squared offsets, rounded to the output type, with the
 // smallest linear index among the nearest; city-block and chessboard ones
 // the exact metric, with the index of a feature at that distance. Passes
@@ -54,7 +54,9 @@ void read(const DistanceProblem& p, const std::vector<unsigned char>& d,
       std::memcpy(&f, &d[4 * e], 4);
       dist[e] = f;
     }
-    if (p.index == IndexType::kUInt32FromOne) {
+    if (p.index == IndexType::kNone) {
+      idx[e] = -1;
+    } else if (p.index == IndexType::kUInt32FromOne) {
       std::uint32_t v;
       std::memcpy(&v, &i[4 * e], 4);
       idx[e] = static_cast<std::int64_t>(v) - 1;
@@ -77,7 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   problem.metric = static_cast<DistanceMetric>(in.ConsumeIntegralInRange<int>(0, 2));
   problem.distance = in.ConsumeBool() ? DistanceType::kSingle : DistanceType::kDouble;
-  problem.index = in.ConsumeBool() ? IndexType::kUInt32FromOne : IndexType::kUInt64FromOne;
+  const IndexType index_types[] = {IndexType::kUInt32FromOne, IndexType::kUInt64FromOne,
+                                   IndexType::kNone};
+  problem.index = index_types[in.ConsumeIntegralInRange<int>(0, 2)];
+  const bool with_index = problem.index != IndexType::kNone;
   problem.rule = PixelRule::kNonzero;
   const bool bytes = in.ConsumeBool();
   problem.pixel = bytes ? PixelType::kUInt8 : PixelType::kDouble;
@@ -111,18 +116,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t ib = problem.index == IndexType::kUInt32FromOne ? 4 : 8;
   std::vector<unsigned char> d(static_cast<std::size_t>(n) * db + 1, 0xA5);
   std::vector<unsigned char> i(static_cast<std::size_t>(n) * ib + 1, 0xA5);
-  distance_transform(plan, DistanceArrays{pixels, d.data(), i.data()});
+  distance_transform(plan, DistanceArrays{pixels, d.data(), with_index ? i.data() : nullptr});
   std::vector<unsigned char> sd(d.size(), 0x5A), si(i.size(), 0x5A);
   for (int pass = 0; pass < plan.passes(); ++pass) {
     const std::int64_t items = plan.items(pass);
     const std::int64_t cut = in.ConsumeIntegralInRange<std::int64_t>(0, items);
     for (auto [first, last] : {std::pair<std::int64_t, std::int64_t>{cut, items}, {0, cut}}) {
       DistanceWorkspace workspace(plan);
-      distance_pass(plan, workspace, pass, first, last, DistanceArrays{pixels, sd.data(), si.data()});
+      distance_pass(plan, workspace, pass, first, last,
+                    DistanceArrays{pixels, sd.data(), with_index ? si.data() : nullptr});
     }
   }
   check(std::memcmp(sd.data(), d.data(), n * db) == 0, "distances of the passes run in ranges");
-  check(std::memcmp(si.data(), i.data(), n * ib) == 0, "indices of the passes run in ranges");
+  check(!with_index || std::memcmp(si.data(), i.data(), n * ib) == 0,
+        "indices of the passes run in ranges");
 
   std::vector<double> dist(static_cast<std::size_t>(n));
   std::vector<std::int64_t> idx(static_cast<std::size_t>(n));
@@ -145,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       : static_cast<double>(best);
     if (problem.distance == DistanceType::kSingle) want = static_cast<float>(want);
     check(dist[e] == want, "distance equals brute force", dist[e], want);
+    if (!with_index) continue;
     if (problem.metric == DistanceMetric::kEuclidean) {
       check(idx[e] == first, "index: the first nearest feature", static_cast<double>(idx[e]),
             static_cast<double>(first));

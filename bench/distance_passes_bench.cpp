@@ -1,0 +1,106 @@
+// envelopescan's passes as a module runs them (host/distance_passes.h), each
+// pass timed on its own, into outputs in fresh pages as the host makes them
+// (mapped, never touched): ns per pixel of each pass and of the whole, on
+// the modules' threads (HULLKIT_NUM_THREADS or every CPU).
+//
+// usage: distance_passes_bench <side> <density> <with_index 0|1> [repeats]
+//   density 0 means a single feature pixel at (side/3, side/2).
+// Prints: "passes side density with_index threads" and the ns per pixel of
+// each pass and of the whole (the best of the repeats for each on its own).
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "host/fresh_pages.h"
+#include "host/parallel_for.h"
+#include "imaging/distance_transform.h"
+#include "imaging/envelope_transform.h"
+
+namespace {
+
+// The chunking of host/distance_passes.h.
+constexpr std::int64_t kPassChunkElements = 32768;
+std::int64_t chunk_of(const hullkit::DistancePlan& plan, int pass) {
+  const std::int64_t target = pass == 0 ? kPassChunkElements / 2 : kPassChunkElements;
+  return std::max<std::int64_t>(1, target / std::max<std::int64_t>(plan.item_elements(pass), 1));
+}
+
+struct Fresh {
+  explicit Fresh(std::size_t b) : bytes(std::max<std::size_t>(b, 1)) {
+    data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) std::exit(2);
+  }
+  ~Fresh() { munmap(data, bytes); }
+  Fresh(const Fresh&) = delete;
+  Fresh& operator=(const Fresh&) = delete;
+  std::size_t bytes;
+  void* data;
+};
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: distance_passes_bench side density with_index [repeats]\n");
+    return 1;
+  }
+  const long side = std::atol(argv[1]);
+  const double density = std::atof(argv[2]);
+  const bool with_index = std::atoi(argv[3]) != 0;
+  const int repeats = argc > 4 ? std::atoi(argv[4]) : 3;
+  const auto count = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+  std::vector<double> image(count, 0.0);
+  std::mt19937_64 rng(1);
+  std::uniform_real_distribution<double> unit(0, 1);
+  if (density == 0) {
+    image[static_cast<std::size_t>(side / 3 + side * (side / 2))] = 1.0;
+  } else {
+    for (double& x : image) x = unit(rng) < density ? 1.0 : 0.0;
+  }
+  const hullkit::DistancePlan plan(hullkit::envelope_problem(side, side, 0.5, with_index));
+  int threads = 1;
+  for (int pass = 0; pass < plan.passes(); ++pass) {
+    threads = std::max(threads, hullkit::host::threads_for(plan.items(pass), chunk_of(plan, pass)));
+  }
+  std::vector<hullkit::DistanceWorkspace> workspaces;
+  for (int t = 0; t < threads; ++t) workspaces.emplace_back(plan);
+  std::vector<double> best(static_cast<std::size_t>(plan.passes()) + 1, 1e300);
+  for (int r = 0; r < repeats; ++r) {
+    Fresh distance(count * 8), index(with_index ? count * 8 : 0);
+    const hullkit::DistanceArrays arrays{image.data(), distance.data,
+                                         with_index ? index.data : nullptr};
+    hullkit::host::prefer_large_pages_of(distance.data, count * 8);
+    if (with_index) hullkit::host::prefer_large_pages_of(index.data, count * 8);
+    const double start = now();
+    double mark = now();
+    for (int pass = 0; pass < plan.passes(); ++pass) {
+      const std::int64_t items = plan.items(pass), chunk = chunk_of(plan, pass);
+      hullkit::host::parallel_for(
+          std::min(threads, hullkit::host::threads_for(items, chunk)), items, chunk,
+          [] { return false; },
+          [&](int worker, std::int64_t first, std::int64_t last) {
+            hullkit::distance_pass(plan, workspaces[static_cast<std::size_t>(worker)], pass, first,
+                                   last, arrays);
+          });
+      const double t = now();
+      best[static_cast<std::size_t>(pass)] = std::min(best[static_cast<std::size_t>(pass)], t - mark);
+      mark = t;
+    }
+    best.back() = std::min(best.back(), mark - start);
+  }
+  std::printf("passes %ld %g %d %d", side, density, with_index ? 1 : 0, threads);
+  for (double b : best) std::printf(" %.3f", b / static_cast<double>(count) * 1e9);
+  std::printf("\n");
+  return 0;
+}
