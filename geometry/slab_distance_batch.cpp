@@ -24,22 +24,15 @@ struct EdgeValues {
   double distance;  // |p − t|
 };
 
-// The plain project_onto_capsule on a prepared Capsule.
-HULLKIT_INLINE EdgeValues edge_values(const PreparedCapsule& c, Vec3 p) {
-  const CapsuleHit edge = plain_capsule_hit(c, p);
-  const Vec3& s = edge.skeleton_point;
-  const Vec3& q = edge.surface_point;
-  return {point_distance(q, s), edge.offset, point_distance(p, q)};
-}
-
-// edge_values, and the projection's s and t, coordinate by coordinate (a
+// The same, and the projection's s and t, coordinate by coordinate (a
 // struct of doubles stays in the vectoriser's registers).
-struct KeptEdgeValues {
+struct EdgeHit {
   double radius, offset, distance;
   double sx, sy, sz, tx, ty, tz;
 };
 
-HULLKIT_INLINE KeptEdgeValues kept_edge_values(const PreparedCapsule& c, Vec3 p) {
+// The plain project_onto_capsule on a prepared Capsule.
+HULLKIT_INLINE EdgeHit edge_hit(const PreparedCapsule& c, Vec3 p) {
   const CapsuleHit edge = plain_capsule_hit(c, p);
   const Vec3& s = edge.skeleton_point;
   const Vec3& q = edge.surface_point;
@@ -52,7 +45,7 @@ HULLKIT_INLINE KeptEdgeValues kept_edge_values(const PreparedCapsule& c, Vec3 p)
 HULLKIT_INLINE double face_value(const SlabFaceAnswer& face, const Vec3& p, bool& face_answers) {
   const Vec3& s = face.skeleton_point;
   const Vec3& t = face.surface_point;
-  const double distance = point_distance(p, t);
+  const double distance = face.surface_distance;
   face_answers = face.near | face.far;
   // far face: p is beyond a tangent plane, +|p − t|
   return face.far ? distance
@@ -91,44 +84,75 @@ HULLKIT_INLINE double lowest_containing(const EdgeValues& e1, const EdgeValues& 
 }
 
 // Points are handled in blocks whose coordinates and per-edge values live in
-// small arrays (15 KiB, in the first-level cache), one loop per stage: each
-// loop is short enough for the registers, and reads contiguous values. The
-// edges are computed only for the points no face answers, gathered first:
-// near a Slab's faces that is a few of them.
+// small arrays (in the first-level cache), one loop per stage: each loop is
+// short enough for the registers, and reads contiguous values. The edges
+// are computed only for the points no face answers, gathered first: near a
+// Slab's faces that is a few of them.
 constexpr std::size_t kBlock = 128;
 
-// What a block keeps of the projections, for a search that keeps them
-// (slab_signed_distances with `projections`).
+// The vector loops run over a whole number of this many lanes (the widest
+// clone's: four doubles), the lanes past the last point holding copies of
+// it, so that no point of a short batch takes the loops' scalar remainder.
+constexpr std::size_t kLanes = 4;
+static_assert(kBlock % kLanes == 0, "a block holds whole vectors");
+
+HULLKIT_INLINE std::size_t whole_lanes(std::size_t n) { return (n + kLanes - 1) / kLanes * kLanes; }
+
 struct Points {
   double x[kBlock], y[kBlock], z[kBlock];
   HULLKIT_INLINE Vec3 get(std::size_t i) const { return {x[i], y[i], z[i]}; }
   HULLKIT_INLINE void set(std::size_t i, const Vec3& v) { x[i] = v.x, y[i] = v.y, z[i] = v.z; }
+  // copies point `last` to the lanes after it, up to `end`
+  void pad(std::size_t last, std::size_t end) {
+    for (std::size_t i = last + 1; i < end; ++i) x[i] = x[last], y[i] = y[last], z[i] = z[last];
+  }
 };
 
+// What a block keeps of the projections, for a search that keeps them
+// (slab_signed_distances with `projections`).
 struct BlockProjections {
   Points face_s, face_t;
   double far_face[kBlock];  // 1 where the far face answers
-  Points edge_s[3], edge_t[3];
+  Points edge_s[3];
   double winner[kBlock];  // the edge that answers, 0, 1 or 2; −1 where not kept
 };
 
 // Offsets below this may have been formed from scaled coordinates
-// (kTinyOffsetSquared), where the projection's own containment test could
-// differ: such points are projected again.
+// (kTinyOffsetSquared), where the single-point kernel's own containment
+// test, which takes |p − s| unscaled, could differ: the pair rule is then
+// left to it, and a kept projection is left to the caller.
 constexpr double kSmallestKeptOffset = 0x1p-499;
 
 struct BlockValues {
-  double x[kBlock], y[kBlock], z[kBlock];
+  Points p;
   double face[kBlock];
   // the points no face answers: their numbers in the block and coordinates
   std::size_t edge_point[kBlock];
-  double ex[kBlock], ey[kBlock], ez[kBlock];
+  Points e;
   double radius[3][kBlock], offset[3][kBlock], distance[3][kBlock];
+  Points edge_t[3];  // each edge's surface point, for the pair rule
   double edge[kBlock];
+  double pair_rule[kBlock];  // 1 where two or more edges contain the point
+  double lowest[kBlock];     // the lowest value of a containing edge
   double single_point[kBlock];  // 1 where the single-point kernel answers
   double far[kBlock];           // 1 for a far point (internal/far_field.h)
   std::size_t edge_count;       // of edge_point
 };
+
+// The pair rule for edge point j, from the edges' values the block kept:
+// the winning edge (slab_projection.h), as the single-point kernel chooses
+// it from the same values.
+int pair_rule_winner(const SlabGeometry& slab, const BlockValues& v, std::size_t j) {
+  bool contains[3];
+  Vec3 surface[3];
+  double depth[3];
+  for (int k = 0; k < 3; ++k) {
+    contains[k] = v.radius[k][j] >= v.offset[k][j];
+    surface[k] = v.edge_t[k].get(j);
+    depth[k] = v.radius[k][j] - v.offset[k][j];
+  }
+  return containing_edges_winner(slab, contains, surface, depth);
+}
 
 HULLKIT_BATCH_CLONES
 void distances_block(const SlabGeometry& slab, const double* points, std::size_t n,
@@ -136,16 +160,18 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
                      BlockProjections* kept) {
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) {
-    v.x[i] = slab.to_scaled * points[3 * i];  // exact: a power of two, usually 1
-    v.y[i] = slab.to_scaled * points[3 * i + 1];
-    v.z[i] = slab.to_scaled * points[3 * i + 2];
+    v.p.x[i] = slab.to_scaled * points[3 * i];  // exact: a power of two, usually 1
+    v.p.y[i] = slab.to_scaled * points[3 * i + 1];
+    v.p.z[i] = slab.to_scaled * points[3 * i + 2];
     v.far[i] = is_far(slab.far, {points[3 * i], points[3 * i + 1], points[3 * i + 2]}) ? 1.0 : 0.0;
   }
+  const std::size_t lanes = whole_lanes(n);
+  v.p.pad(n - 1, lanes);
   if (kept) {
 #pragma omp simd
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < lanes; ++i) {
       bool answers;
-      const Vec3 p{v.x[i], v.y[i], v.z[i]};
+      const Vec3 p = v.p.get(i);
       const SlabFaceAnswer face = slab_face_rules(slab, p);
       v.face[i] = face_value(face, p, answers);
       v.single_point[i] = answers ? 0.0 : 1.0;  // for now: no face answers
@@ -155,9 +181,9 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
     }
   } else {
 #pragma omp simd
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < lanes; ++i) {
       bool answers;
-      const Vec3 p{v.x[i], v.y[i], v.z[i]};
+      const Vec3 p = v.p.get(i);
       v.face[i] = face_value(slab_face_rules(slab, p), p, answers);
       v.single_point[i] = answers ? 0.0 : 1.0;  // for now: no face answers
     }
@@ -166,22 +192,24 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
   for (std::size_t i = 0; i < n; ++i) {
     // written always, kept (m advanced) only for a point no face answers
     v.edge_point[m] = i;
-    v.ex[m] = v.x[i], v.ey[m] = v.y[i], v.ez[m] = v.z[i];
+    v.e.set(m, v.p.get(i));
     m += v.single_point[i] != 0 ? 1 : 0;
     v.single_point[i] = v.far[i];
   }
   v.edge_count = m;
+  const std::size_t edge_lanes = whole_lanes(m);
+  if (m > 0) v.e.pad(m - 1, edge_lanes);
   for (int k = 0; k < 3; ++k) {
     const PreparedCapsule edge = slab.edges[k];  // a copy: loaded once, never per point
     double* radius = v.radius[k];
     double* offset = v.offset[k];
     double* distance = v.distance[k];
+    Points& edge_t = v.edge_t[k];
     if (kept) {
       Points& edge_s = kept->edge_s[k];
-      Points& edge_t = kept->edge_t[k];
 #pragma omp simd
-      for (std::size_t j = 0; j < m; ++j) {
-        const KeptEdgeValues e = kept_edge_values(edge, {v.ex[j], v.ey[j], v.ez[j]});
+      for (std::size_t j = 0; j < edge_lanes; ++j) {
+        const EdgeHit e = edge_hit(edge, v.e.get(j));
         radius[j] = e.radius;
         offset[j] = e.offset;
         distance[j] = e.distance;
@@ -190,20 +218,21 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
       }
     } else {
 #pragma omp simd
-      for (std::size_t j = 0; j < m; ++j) {
-        const EdgeValues e = edge_values(edge, {v.ex[j], v.ey[j], v.ez[j]});
+      for (std::size_t j = 0; j < edge_lanes; ++j) {
+        const EdgeHit e = edge_hit(edge, v.e.get(j));
         radius[j] = e.radius;
         offset[j] = e.offset;
         distance[j] = e.distance;
+        edge_t.x[j] = e.tx, edge_t.y[j] = e.ty, edge_t.z[j] = e.tz;
       }
     }
   }
   if (kept) {
     // the edge that answers each point, as the single-point kernel chooses
-    // it when at most one edge contains the point; none for the pair rule
-    // (whose value may be a bound above the ceiling)
+    // it when at most one edge contains the point; the pair rule's is
+    // chosen below
 #pragma omp simd
-    for (std::size_t j = 0; j < m; ++j) {
+    for (std::size_t j = 0; j < edge_lanes; ++j) {
       const bool contains1 = v.radius[0][j] >= v.offset[0][j];
       const bool contains2 = v.radius[1][j] >= v.offset[1][j];
       const bool contains3 = v.radius[2][j] >= v.offset[2][j];
@@ -221,15 +250,14 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
     }
   }
 #pragma omp simd
-  for (std::size_t j = 0; j < m; ++j) {
+  for (std::size_t j = 0; j < edge_lanes; ++j) {
     bool pair_rule;
     const EdgeValues e1{v.radius[0][j], v.offset[0][j], v.distance[0][j]};
     const EdgeValues e2{v.radius[1][j], v.offset[1][j], v.distance[1][j]};
     const EdgeValues e3{v.radius[2][j], v.offset[2][j], v.distance[2][j]};
     v.edge[j] = edge_value(e1, e2, e3, pair_rule);
-    // the coordinates are read no more
-    v.ex[j] = pair_rule ? 1.0 : 0.0;
-    v.ey[j] = lowest_containing(e1, e2, e3);
+    v.pair_rule[j] = pair_rule ? 1.0 : 0.0;
+    v.lowest[j] = lowest_containing(e1, e2, e3);
   }
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) out[i] = slab.from_scaled * v.face[i];
@@ -237,17 +265,29 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
     const std::size_t i = v.edge_point[j];
     // The pair rule answers with one of the containing edges' values: when
     // even the lowest of them is above the ceiling, so is the answer.
-    const double lowest = slab.from_scaled * v.ey[j];
+    const double lowest = slab.from_scaled * v.lowest[j];
     const bool above = ceiling != nullptr && lowest > ceiling[i];
-    const bool pair_rule = v.ex[j] != 0;
+    const bool pair_rule = v.pair_rule[j] != 0;
     out[i] = (pair_rule & above) ? lowest : slab.from_scaled * v.edge[j];
-    v.single_point[i] += (pair_rule & !above) ? 1.0 : 0.0;  // a far point stays 1 or more
+    if (!pair_rule || above || v.far[i] != 0) continue;  // a far point stays with the kernel
+    const bool small = (v.offset[0][j] < kSmallestKeptOffset) |
+                       (v.offset[1][j] < kSmallestKeptOffset) |
+                       (v.offset[2][j] < kSmallestKeptOffset);
+    if (small) {
+      v.single_point[i] = 1;
+      continue;
+    }
+    // the pair rule re-projects a surface point onto another edge: rare,
+    // and done here one point at a time, from the edges' kept values
+    const int k = pair_rule_winner(slab, v, j);
+    out[i] = slab.from_scaled * signed_by_radius(v.offset[k][j], v.radius[k][j], v.distance[k][j]);
+    if (kept) kept->winner[j] = k;
   }
 }
 
 // The projections a block kept: the face's, or the answering edge's; none
-// for a point the single-point kernel answers (far, or two containing
-// edges), or whose edge offsets are tiny.
+// for a point the single-point kernel answers (far, or the pair rule with
+// tiny edge offsets), or whose edge offsets are tiny.
 void keep_projections(const BlockValues& v, const BlockProjections& kept, std::size_t n,
                       const double* ceiling, const double* out, SlabProjection* projections,
                       bool* projected) {
@@ -265,7 +305,7 @@ void keep_projections(const BlockValues& v, const BlockProjections& kept, std::s
     projected[i] = k >= 0;
     if (k < 0) continue;
     projections[i] = {static_cast<SlabFeature>(static_cast<int>(SlabFeature::edge1) + k),
-                      kept.edge_s[k].get(j), kept.edge_t[k].get(j)};
+                      kept.edge_s[k].get(j), v.edge_t[k].get(j)};
   }
 }
 
@@ -296,8 +336,8 @@ void slab_signed_distances(const SlabGeometry& slab, const double* points, std::
       keep_projections(values, *kept, count, ceiling ? ceiling + start : nullptr, out + start,
                        projections + start, projected + start);
     }
-    // The pair rule re-projects a surface point onto another edge, and a far
-    // point is answered from its stand-in: rare, and left to the
+    // A far point is answered from its stand-in, and the pair rule on tiny
+    // edge offsets from the point's own offsets: rare, and left to the
     // single-point kernel (which gives the projection too, kept but for a
     // far point's, which is its stand-in's).
     for (std::size_t i = 0; i < count; ++i) {

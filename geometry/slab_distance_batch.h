@@ -14,9 +14,11 @@ namespace hullkit {
 // arithmetic that the compiler can evaluate several points at a time: the
 // face tests and all three edge projections, then the decisions between them
 // by selects. The one rule that needs a further projection (two or more
-// containing edges when no face answers), and points far from the Slab
-// (answered from their stand-ins, internal/far_field.h), are left to the single-point
-// kernel, in a scalar pass over the few points of the block that need it. Allocates
+// containing edges when no face answers) is finished one point at a time
+// from the edges' values; points far from the Slab (answered from their
+// stand-ins, internal/far_field.h), and that rule for a point within a tiny
+// distance of an edge's skeleton point, are left to the single-point kernel,
+// in a scalar pass over the few points of the block that need it. Allocates
 // nothing; `out` must not overlap `points`.
 void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,
                            double* out);

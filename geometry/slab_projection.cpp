@@ -11,17 +11,6 @@
 namespace hullkit {
 namespace {
 
-// The pair rule: the later edge's surface point, re-projected onto the
-// earlier edge's Capsule, decides. The earlier edge wins only when that
-// point lies strictly inside it; equality and NaN go to the later edge.
-int pair_winner(const SlabGeometry& slab, const Vec3 surface[3], int earlier, int later) {
-  const CapsulePoints onto_earlier = project_onto_capsule(slab.edges[earlier], surface[later]);
-  const Vec3& u = onto_earlier.skeleton_point;
-  return point_distance(onto_earlier.surface_point, u) > point_distance(surface[later], u)
-             ? earlier
-             : later;
-}
-
 // prepare_slab on inputs whose products of four coordinates stay in range.
 SlabGeometry prepare_in_range(const Vec3& c1, const Vec3& c2, const Vec3& c3, double r1,
                               double r2, double r3, const Vec3& f1, const Vec3& f2,
@@ -121,21 +110,7 @@ SlabFeature project_scaled(const SlabGeometry& slab, const Vec3& p, Vec3& skelet
 
   int winner;
   if (containing >= 2) {
-    if (contains[0] && contains[1]) {
-      winner = pair_winner(slab, surface, 0, 1);
-      // all three: the pair's winner faces edge 3 as the earlier edge
-      if (contains[2]) winner = pair_winner(slab, surface, winner, 2);
-    } else if (contains[0]) {
-      winner = pair_winner(slab, surface, 0, 2);
-    } else {
-      winner = pair_winner(slab, surface, 1, 2);
-    }
-    // p lies at least as deep in the Slab as in each edge Capsule: a
-    // containing edge that holds it strictly deeper than the winner is nearer
-    // to the truth.
-    for (int k = 0; k < 3; ++k) {
-      if (contains[k] && depth[k] > depth[winner]) winner = k;
-    }
+    winner = containing_edges_winner(slab, contains, surface, depth);
   } else if (containing == 1) {
     winner = first_containing(contains[0], contains[1], 0, 1, 2);
   } else {

@@ -189,18 +189,25 @@ HULLKIT_INLINE auto capsule_rule(const View& x, bool collapse_tangent_axis, Use 
   const double rho = cap ? (first ? x.r1() : x.r2()) : side_rho();
   const double plain_aa = x.sum([&](Index i) { return square(x.p(i) - s(i)); });
   const bool tiny = plain_aa < kTinyOffsetSquared;
+  // The tiny case is read only as the factors up and down, and a is formed
+  // from x in either case (x is p − s itself where the factor is 1): a
+  // choice between whole paths would have the compiler evaluate both, each
+  // with its own divisions, in a loop over points.
   const double up = tiny ? kTinyOffsetScale : 1.0;
+  const double down = tiny ? kTinyOffsetUnscale : 1.0;
   const auto offset = x.vector([&](Index i) { return up * (x.p(i) - s(i)); });
-  const double scaled_a =
-      std::sqrt(tiny ? x.sum([&](Index i) { return square(offset(i)); }) : plain_aa);
-  // a cap forms (x·ρ)/a, the side (x/a)·ρ
-  const auto q = x.vector([&](Index i) {
-    return cap ? (rho * offset(i)) / scaled_a + s(i) : (offset(i) / scaled_a) * rho + s(i);
-  });
+  const double scaled_a = std::sqrt(x.sum([&](Index i) { return square(offset(i)); }));
+  // a cap forms (x·ρ)/a, the side (x/a)·ρ: one division either way, with ρ
+  // as a factor before or after it and 1 (which changes no bit) in the
+  // other place, for the same reason
+  const double before = cap ? rho : 1.0;
+  const double after = cap ? 1.0 : rho;
+  const auto q = x.vector(
+      [&](Index i) { return ((before * offset(i)) / scaled_a) * after + s(i); });
   region.first = first;
   region.cap = cap;
   region.local_radius = rho;
-  region.offset = tiny ? scaled_a * kTinyOffsetUnscale : scaled_a;
+  region.offset = scaled_a * down;
   return use(region, s, q);
 }
 

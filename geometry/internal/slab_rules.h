@@ -21,10 +21,12 @@ namespace hullkit {
 // else `far` when the farther face's triangle does and p lies strictly
 // beyond the farther plane. The surface point is the foot on the face that
 // answers (on the nearer face when none does), the skeleton point p's
-// projection onto the centres' plane.
+// projection onto the centres' plane; surface_distance is |p − t|, the
+// distance from p to that foot (formed as p's distance to the plane).
 struct SlabFaceAnswer {
   Vec3 skeleton_point;
   Vec3 surface_point;
+  double surface_distance;
   bool near;
   bool far;
 };
@@ -51,7 +53,9 @@ HULLKIT_INLINE SlabFaceAnswer slab_face_rules(const SlabGeometry& slab, const Ve
   // the first face's foot: the nearer one that answers or fails, or the
   // farther one that answers
   const bool first_foot = first_nearer ^ far;
-  return {project_onto_plane(slab.centres, p), select(first_foot, pf, pg), near, far};
+  // |pf − p| has the bits of |p − pf|: each difference only changes sign
+  return {project_onto_plane(slab.centres, p), select(first_foot, pf, pg),
+          first_foot ? distance_f : distance_g, near, far};
 }
 
 // The nearest of three edges by the distances of their surface points to p:
@@ -74,6 +78,41 @@ HULLKIT_INLINE T nearest_edge(double d1, double d2, double d3, T value1, T value
 template <class T>
 HULLKIT_INLINE T first_containing(bool contains1, bool contains2, T value1, T value2, T value3) {
   return contains1 ? value1 : contains2 ? value2 : value3;
+}
+
+// The pair rule between two containing edges: the later edge's surface
+// point, re-projected onto the earlier edge's Capsule, decides. The earlier
+// edge wins only when that point lies strictly inside it; equality and NaN
+// go to the later edge.
+inline int pair_winner(const SlabGeometry& slab, const Vec3 surface[3], int earlier, int later) {
+  const CapsulePoints onto_earlier = project_onto_capsule(slab.edges[earlier], surface[later]);
+  const Vec3& u = onto_earlier.skeleton_point;
+  return point_distance(onto_earlier.surface_point, u) > point_distance(surface[later], u)
+             ? earlier
+             : later;
+}
+
+// The edge that answers when two or three edges contain p, from each edge's
+// surface point and depth |t − s| − |p − s|: the pair rule over (1, 2),
+// its winner against edge 3 when all three contain p, or the one pair that
+// does; then any containing edge in which p lies strictly deeper than in
+// the winner replaces it (p lies at least as deep in the Slab as in each
+// edge Capsule, so the deeper one is nearer to the truth).
+inline int containing_edges_winner(const SlabGeometry& slab, const bool contains[3],
+                                   const Vec3 surface[3], const double depth[3]) {
+  int winner;
+  if (contains[0] && contains[1]) {
+    winner = pair_winner(slab, surface, 0, 1);
+    if (contains[2]) winner = pair_winner(slab, surface, winner, 2);
+  } else if (contains[0]) {
+    winner = pair_winner(slab, surface, 0, 2);
+  } else {
+    winner = pair_winner(slab, surface, 1, 2);
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (contains[k] && depth[k] > depth[winner]) winner = k;
+  }
+  return winner;
 }
 
 }  // namespace hullkit
