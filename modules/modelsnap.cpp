@@ -14,11 +14,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "geometry/model_hierarchy.h"
+#include "geometry/model_preparation.h"
 #include "geometry/model_problem.h"
 #include "geometry/model_query.h"
 #include "geometry/sphere_model.h"
@@ -66,58 +68,21 @@ std::vector<std::uint32_t> read_sphere_numbers(const host::GatewayCall& call, in
   return numbers;
 }
 
-// prepare_sphere_model and build_model_hierarchy at once on the threads,
-// the hierarchy from the spheres' boxes (sphere_part_boxes): first the
-// three sorts of the hierarchy beside the parts prepared by chunks (some
-// 0.5 us a part), then its top splits on this thread, then its subtrees.
-// The result is the lowest-numbered refused part, as preparing them in
-// order gives.
+// The model prepared and its hierarchy built on the threads
+// (prepare_model_on_threads), the call's interrupt asked between tasks.
 ModelCheck prepare_in_parallel(const host::GatewayCall& call, const double* centres,
                                const double* radii, std::size_t sphere_count,
                                const std::vector<std::uint32_t>& capsules,
                                const std::vector<std::uint32_t>& slabs, SphereModel& model,
                                ModelHierarchy& tree) {
-  constexpr std::size_t kPartChunk = 128;
-  const std::size_t capsule_count = capsules.size() / 2, slab_count = slabs.size() / 3;
-  start_sphere_model(centres, radii, sphere_count, capsule_count, slab_count, model);
-  const std::size_t part_count = capsule_count + slab_count;
-  const std::vector<PartBox> boxes = sphere_part_boxes(
-      centres, radii, capsules.data(), capsule_count, slabs.data(), slab_count);
-  HierarchyBuilder builder(boxes.data(), static_cast<std::uint32_t>(part_count));
-  // tasks 0 to 2 sort the parts along an axis, task 3 + k prepares chunk k
-  // and keeps its first refused part, if any
-  constexpr std::size_t kSorts = 3;
-  const std::size_t chunks = (part_count + kPartChunk - 1) / kPartChunk;
-  std::vector<ModelCheck> checks(chunks, ModelCheck{ModelProblem::none, 0});
-  // a model of one chunk is prepared on the calling thread alone
-  const int threads = chunks > 1 ? host::threads_for_items(kSorts + chunks, 1) : 1;
-  host::parallel_over(call, threads, kSorts + chunks, 1, [&](int, std::size_t task, std::size_t) {
-    if (task < kSorts) {
-      builder.sort_axis(static_cast<int>(task));
-      return;
-    }
-    const std::size_t begin = (task - kSorts) * kPartChunk;
-    checks[task - kSorts] =
-        prepare_model_parts(centres, radii, capsules.data(), capsule_count, slabs.data(),
-                            slab_count, begin, std::min(part_count, begin + kPartChunk), model);
-  });
-  // subtrees of some hundred parts or more (each some 10 us a hundred), a
-  // few for every thread
-  constexpr std::size_t kSubtreeParts = 128;
-  int levels = 0;
-  while (threads > 1 && (std::size_t{1} << levels) < 2 * static_cast<std::size_t>(threads) &&
-         (part_count >> (levels + 1)) >= kSubtreeParts) {
-    ++levels;
-  }
-  const std::size_t subtrees = builder.split_top(levels);
-  const int subtree_threads = threads > 1 ? host::threads_for_items(subtrees, 1) : 1;
-  host::parallel_over(call, subtree_threads, subtrees, 1,
-                      [&](int, std::size_t k, std::size_t) { builder.build_subtree(k); });
-  tree = builder.finish();
-  for (const ModelCheck& check : checks) {
-    if (check.problem != ModelProblem::none) return check;
-  }
-  return {ModelProblem::none, 0};
+  const RunTasks run_tasks = [&call](int threads, std::size_t count,
+                                     const std::function<void(std::size_t)>& task) {
+    host::parallel_over(call, threads, count, 1,
+                        [&task](int, std::size_t k, std::size_t) { task(k); });
+  };
+  return prepare_model_on_threads(centres, radii, sphere_count, capsules.data(),
+                                  capsules.size() / 2, slabs.data(), slabs.size() / 3,
+                                  host::thread_count(), run_tasks, model, tree);
 }
 
 void modelsnap_body(host::GatewayCall& call) {

@@ -50,6 +50,12 @@ class SphereModel:
         Sphere numbers (from 0) of each Capsule; any empty array for none.
     slabs : array_like of int, shape (k, 3)
         Sphere numbers of each Slab; any empty array for none.
+    threads : int, optional
+        Threads preparing the parts and building the hierarchy (a model of
+        up to 128 parts is prepared on the calling thread); None follows
+        ``HULLKIT_NUM_THREADS``, else every CPU the process may use. Every
+        count gives the same model. It is not kept: each query takes its
+        own ``threads``.
 
     Parts are numbered Capsules first, then Slabs. A Slab whose spheres have
     no two tangent planes but one of which lies inside the Capsule of the
@@ -60,9 +66,11 @@ class SphereModel:
     HullkitValueError
         ``SphereModel:wrongShape``, ``badRadius``, ``notFinite``,
         ``badSphereNumber``, ``noParts``, ``degenerateCapsule`` (coincident
-        centres, or one sphere inside the other), ``degenerateSlab``.
+        centres, or one sphere inside the other), ``degenerateSlab``,
+        ``wrongThreads``.
     HullkitTypeError
-        ``SphereModel:wrongType`` (sphere numbers must be integers).
+        ``SphereModel:wrongType`` (sphere numbers must be integers),
+        ``wrongThreads``.
 
     Examples
     --------
@@ -85,8 +93,10 @@ class SphereModel:
         radii: npt.ArrayLike,
         capsules: npt.ArrayLike = (),
         slabs: npt.ArrayLike = (),
+        *,
+        threads: Optional[int] = None,
     ) -> None:
-        prepared = _core.PreparedModel(centres, radii, capsules, slabs)
+        prepared = _core.PreparedModel(centres, radii, capsules, slabs, threads)
         object.__setattr__(self, "_prepared", prepared)
         object.__setattr__(self, "_arrays", prepared.state())
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@
 #include "bindings.h"
 #include "geometry/model_hierarchy.h"
 #include "geometry/model_jacobian.h"
+#include "geometry/model_preparation.h"
 #include "geometry/model_problem.h"
 #include "geometry/model_query.h"
 #include "geometry/sphere_model.h"
+#include "host/parallel_for.h"
 #include "parallel.h"
 
 namespace hullkit::python {
@@ -77,7 +80,8 @@ py::array_t<std::int64_t> int_array(const std::vector<std::uint32_t>& numbers, s
 
 class PreparedModel {
  public:
-  PreparedModel(py::handle centres_arg, py::handle radii_arg, py::handle capsules_arg, py::handle slabs_arg) {
+  PreparedModel(py::handle centres_arg, py::handle radii_arg, py::handle capsules_arg, py::handle slabs_arg,
+                py::handle threads_arg) {
     const std::vector<double> centres =
         take_matrix(kModel, centres_arg, "centres", -1, 3, "an (s, 3) array, one sphere centre a row");
     const std::size_t spheres = centres.size() / 3;
@@ -108,10 +112,19 @@ class PreparedModel {
       kModel.value_error("tooManyParts", "the model has " + std::to_string(capsule_count + slab_count) +
                                              " parts; at most 4294967294 are supported");
     }
+    const int requested = take_threads(kModel, threads_arg);
     // The kernel reads column-major 3 × S centres and 2 × M, 3 × K sphere
-    // numbers: the same memory as these C-ordered rows.
-    const ModelCheck check = prepare_sphere_model(centres.data(), radii.data(), spheres, capsules.data(),
-                                                  capsule_count, slabs.data(), slab_count, model_);
+    // numbers: the same memory as these C-ordered rows. The parts are
+    // prepared and the hierarchy built on the threads, the GIL released.
+    const RunTasks run_tasks = [](int threads, std::size_t count, const std::function<void(std::size_t)>& task) {
+      run_loop(threads, count, 1, [&task](int, std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) task(k);
+      });
+    };
+    const ModelCheck check =
+        prepare_model_on_threads(centres.data(), radii.data(), spheres, capsules.data(), capsule_count,
+                                 slabs.data(), slab_count, requested > 0 ? requested : host::thread_count(),
+                                 run_tasks, model_, tree_);
     // "Capsule 3 (row 3 of capsules)": the part the check refused, and why.
     const auto refused_part = [&](const char* kind, const char* input) {
       const std::string row = std::to_string(check.column);
@@ -124,7 +137,6 @@ class PreparedModel {
     if (check.problem == ModelProblem::degenerate_slab) {
       kModel.value_error("degenerateSlab", refused_part("Slab", "slabs"));
     }
-    tree_ = build_model_hierarchy(model_);
 
     centres_ = new_doubles({spheres, 3});
     std::copy(centres.begin(), centres.end(), centres_.mutable_data());
@@ -274,8 +286,8 @@ class PreparedModel {
 
 void bind_model(py::module_& m) {
   py::class_<PreparedModel>(m, "PreparedModel")
-      .def(py::init<py::handle, py::handle, py::handle, py::handle>(), py::arg("centres"), py::arg("radii"),
-           py::arg("capsules"), py::arg("slabs"))
+      .def(py::init<py::handle, py::handle, py::handle, py::handle, py::handle>(), py::arg("centres"),
+           py::arg("radii"), py::arg("capsules"), py::arg("slabs"), py::arg("threads"))
       .def("distance",
            [](const PreparedModel& model, py::handle points, py::handle threads) {
              const py::tuple answers = model.query("SphereModel.distance", points, false, threads);

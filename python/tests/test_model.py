@@ -242,3 +242,44 @@ def test_jacobian_rows_follow_the_features_and_weights():
 def test_refusals_name_the_part_and_why(capsules, slabs, words):
     with pytest.raises(hullkit.HullkitValueError, match=words.replace("(", r"\(").replace(")", r"\)")):
         hullkit.SphereModel(CENTRES, [1, 1, 1], capsules, slabs)
+
+
+# Large models are prepared on the threads: the parts in chunks of 128, the
+# hierarchy beside them, then its subtrees.
+LARGE = hand_model(copies=40)  # 1240 parts
+
+
+def test_a_large_model_answers_the_minimum_over_its_parts_whatever_the_threads():
+    points = np.random.default_rng(21).uniform(LARGE.centres.min(axis=0) - 2, LARGE.centres.max(axis=0) + 2,
+                                               size=(3000, 3))
+    one = hullkit.SphereModel(*LARGE, threads=1)
+    every = part_distances(one, points)
+    want = one.snap(points)
+    assert_same_bits(want.distance, every.min(axis=0))
+    np.testing.assert_array_equal(want.part, np.argmin(every, axis=0))
+    for threads in (2, 7, None):
+        got = hullkit.SphereModel(*LARGE, threads=threads).snap(points)
+        for name in want._fields:
+            assert_same_bits(getattr(got, name), getattr(want, name))
+
+
+def test_a_large_model_names_its_lowest_numbered_refused_part_whatever_the_threads():
+    capsules, slabs = LARGE.capsules.copy(), LARGE.slabs.copy()
+    slabs[[20, 400]] = slabs[[20, 400], :1]  # each names one sphere three times
+    for threads in (1, 8):
+        with pytest.raises(hullkit.HullkitValueError, match=r"Slab 20 \(row 20 of slabs\)"):
+            hullkit.SphereModel(LARGE.centres, LARGE.radii, capsules, slabs, threads=threads)
+    # Capsules come first (parts 0 ... m - 1): Capsule 150 is part 150,
+    # in the second chunk, Capsule 600 in the fifth, the Slabs later
+    capsules[[600, 150]] = capsules[[600, 150], :1]
+    for threads in (1, 8):
+        with pytest.raises(hullkit.HullkitValueError, match=r"Capsule 150 \(row 150 of capsules\)") as caught:
+            hullkit.SphereModel(LARGE.centres, LARGE.radii, capsules, slabs, threads=threads)
+        assert caught.value.identifier == "SphereModel:degenerateCapsule"
+
+
+@pytest.mark.parametrize("threads, error", [(0, hullkit.HullkitValueError), ("2", hullkit.HullkitTypeError)])
+def test_bad_thread_counts_of_a_model_are_refused(threads, error):
+    with pytest.raises(error) as caught:
+        hullkit.SphereModel(*HAND, threads=threads)
+    assert caught.value.identifier == "SphereModel:wrongThreads"

@@ -1,0 +1,58 @@
+#include "geometry/model_preparation.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace hullkit {
+
+ModelCheck prepare_model_on_threads(const double* centres, const double* radii,
+                                    std::size_t sphere_count, const std::uint32_t* capsules,
+                                    std::size_t capsule_count, const std::uint32_t* slabs,
+                                    std::size_t slab_count, int most_threads,
+                                    const RunTasks& run_tasks, SphereModel& model,
+                                    ModelHierarchy& tree) {
+  constexpr std::size_t kPartChunk = 128;
+  const auto up_to = [most_threads](std::size_t tasks) {
+    return static_cast<int>(std::min<std::size_t>(std::max(most_threads, 1), std::max<std::size_t>(tasks, 1)));
+  };
+  start_sphere_model(centres, radii, sphere_count, capsule_count, slab_count, model);
+  const std::size_t part_count = capsule_count + slab_count;
+  const std::vector<PartBox> boxes =
+      sphere_part_boxes(centres, radii, capsules, capsule_count, slabs, slab_count);
+  HierarchyBuilder builder(boxes.data(), static_cast<std::uint32_t>(part_count));
+  // tasks 0 to 2 sort the parts along an axis, task 3 + k prepares chunk k
+  // and keeps its first refused part, if any
+  constexpr std::size_t kSorts = 3;
+  const std::size_t chunks = (part_count + kPartChunk - 1) / kPartChunk;
+  std::vector<ModelCheck> checks(chunks, ModelCheck{ModelProblem::none, 0});
+  // a model of one chunk is prepared on the calling thread alone
+  const int threads = chunks > 1 ? up_to(kSorts + chunks) : 1;
+  run_tasks(threads, kSorts + chunks, [&](std::size_t task) {
+    if (task < kSorts) {
+      builder.sort_axis(static_cast<int>(task));
+      return;
+    }
+    const std::size_t begin = (task - kSorts) * kPartChunk;
+    checks[task - kSorts] = prepare_model_parts(centres, radii, capsules, capsule_count, slabs,
+                                                slab_count, begin,
+                                                std::min(part_count, begin + kPartChunk), model);
+  });
+  // subtrees of some hundred parts or more (each some 10 us a hundred), a
+  // few for every thread
+  constexpr std::size_t kSubtreeParts = 128;
+  int levels = 0;
+  while (threads > 1 && (std::size_t{1} << levels) < 2 * static_cast<std::size_t>(threads) &&
+         (part_count >> (levels + 1)) >= kSubtreeParts) {
+    ++levels;
+  }
+  const std::size_t subtrees = builder.split_top(levels);
+  run_tasks(threads > 1 ? up_to(subtrees) : 1, subtrees,
+            [&builder](std::size_t k) { builder.build_subtree(k); });
+  tree = builder.finish();
+  for (const ModelCheck& check : checks) {
+    if (check.problem != ModelProblem::none) return check;
+  }
+  return {ModelProblem::none, 0};
+}
+
+}  // namespace hullkit
