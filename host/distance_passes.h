@@ -48,21 +48,6 @@ inline std::vector<DistanceWorkspace> distance_workspaces(const DistancePlan& pl
   return workspaces;
 }
 
-// Bytes of an element of each output.
-inline std::size_t distance_element_bytes(const DistanceProblem& problem) {
-  return problem.distance == DistanceType::kDouble ? 8 : 4;
-}
-inline std::size_t index_element_bytes(const DistanceProblem& problem) {
-  switch (problem.index) {
-    case IndexType::kNone:
-      return 0;
-    case IndexType::kUInt32FromOne:
-      return 4;
-    default:
-      return 8;
-  }
-}
-
 // Large pages asked for behind both outputs, and, on one thread, the parts
 // of them outside whole large pages mapped in ahead of the passes: there
 // the mapping saves about half the faults' cost (512 x 512 with both
@@ -82,8 +67,8 @@ inline void prepare_distance_outputs(int threads, const DistancePlan& plan,
     map_pages(start, large.first);
     map_pages(large.last, start + bytes);
   };
-  prepare(arrays.distance, distance_element_bytes(plan.problem()));
-  prepare(arrays.index, index_element_bytes(plan.problem()));
+  prepare(arrays.distance, distance_bytes(plan.problem().distance));
+  prepare(arrays.index, index_bytes(plan.problem().index));
 }
 
 // The passes, in the outputs of arrays as the host made them.

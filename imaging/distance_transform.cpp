@@ -827,10 +827,6 @@ DistanceWorkspace::DistanceWorkspace(const DistancePlan& plan) {
 }
 
 namespace {
-std::size_t index_bytes(IndexType index) {
-  return index == IndexType::kUInt32FromOne ? 4 : index == IndexType::kNone ? 0 : 8;
-}
-
 // Writes a zero byte into every 4 KiB page of elements [first, last) of
 // an output of `bytes` bytes an element, for a later pass to overwrite:
 // pass 0 of a packed_rows plan thus makes the index output's first writes,

@@ -41,6 +41,7 @@
 // DistanceWorkspace, once the pass before has ended; every split gives the
 // same bits.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,6 +57,14 @@ enum class DistanceType { kDouble, kSingle };
 // kNone: no index; kDoubleFromZero: 0-based whole-numbered doubles;
 // kUInt32FromOne, kUInt64FromOne: 1-based integers.
 enum class IndexType { kNone, kDoubleFromZero, kUInt32FromOne, kUInt64FromOne };
+
+// Bytes of an element of each output.
+inline std::size_t distance_bytes(DistanceType distance) {
+  return distance == DistanceType::kDouble ? 8 : 4;
+}
+inline std::size_t index_bytes(IndexType index) {
+  return index == IndexType::kNone ? 0 : index == IndexType::kUInt32FromOne ? 4 : 8;
+}
 
 struct DistanceProblem {
   std::vector<std::int64_t> sides;  // at least one; sides[0] is contiguous
