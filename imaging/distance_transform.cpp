@@ -70,12 +70,9 @@ std::unique_ptr<T[]> uninitialised(std::size_t count) {
 // gaps then replace them): the position's bits in an 8-byte slot, q minus
 // it in a 4-byte one.
 
-// Heights (gaps or squared lengths, kNoFeature) as doubles.
-struct WideHeights {
+// The position's bits in the 8-byte slot p[i].
+struct PositionSlots {
   double* p;
-  double load(std::int64_t i) const { return p[i]; }
-  void store(std::int64_t i, double v) const { p[i] = v; }
-  void store_gap(std::int64_t i, std::int64_t gap) const { p[i] = static_cast<double>(gap); }
   void keep(std::int64_t i, std::int64_t, std::int64_t position) const {
     std::memcpy(p + i, &position, sizeof position);
   }
@@ -84,6 +81,13 @@ struct WideHeights {
     std::memcpy(&position, p + i, sizeof position);
     return position;
   }
+};
+
+// Heights (gaps or squared lengths, kNoFeature) as doubles.
+struct WideHeights : PositionSlots {
+  double load(std::int64_t i) const { return p[i]; }
+  void store(std::int64_t i, double v) const { p[i] = v; }
+  void store_gap(std::int64_t i, std::int64_t gap) const { p[i] = static_cast<double>(gap); }
 };
 // Heights as 32-bit integers in the 4-byte slots of a single output, which
 // the last pass overwrites with the distances.
@@ -116,8 +120,7 @@ struct NarrowHeights {
 // Pass 0 of a packed_rows plan: each element's gap in the first 4 bytes of
 // its 8-byte distance slot (kNarrowNone for none), and, through PackedRows,
 // the position of its feature along axis 0 in the last 4.
-struct PackedHeights {
-  double* p;
+struct PackedHeights : PositionSlots {
   void store(std::int64_t i, double v) const {
     const std::uint32_t u = v == kNoFeature ? kNarrowNone : static_cast<std::uint32_t>(v);
     std::memcpy(p + i, &u, 4);
@@ -125,14 +128,6 @@ struct PackedHeights {
   void store_gap(std::int64_t i, std::int64_t gap) const {
     const auto u = static_cast<std::uint32_t>(gap);
     std::memcpy(p + i, &u, 4);
-  }
-  void keep(std::int64_t i, std::int64_t, std::int64_t position) const {
-    std::memcpy(p + i, &position, sizeof position);
-  }
-  std::int64_t kept(std::int64_t i, std::int64_t) const {
-    std::int64_t position;
-    std::memcpy(&position, p + i, sizeof position);
-    return position;
   }
 };
 struct PackedRows {
@@ -629,12 +624,12 @@ void with_storage(const DistancePlan& plan, const DistanceArrays& arrays, F f) {
   with_index(plan, arrays.index, [&](auto index) {
     if (plan.problem().distance == DistanceType::kDouble) {
       auto* d = static_cast<double*>(arrays.distance);
-      f(WideHeights{plan.slots() == HeightSlots::kScratch ? plan.scratch() : d},
+      f(WideHeights{{plan.slots() == HeightSlots::kScratch ? plan.scratch() : d}},
         DoubleDistances{d}, index);
     } else if (plan.slots() == HeightSlots::kNarrowDistance) {
       f(NarrowHeights{arrays.distance}, SingleDistances{arrays.distance}, index);
     } else {
-      f(WideHeights{plan.scratch()}, SingleDistances{arrays.distance}, index);
+      f(WideHeights{{plan.scratch()}}, SingleDistances{arrays.distance}, index);
     }
   });
 }
@@ -852,7 +847,7 @@ void distance_pass(const DistancePlan& plan, DistanceWorkspace& workspace, int p
   with_storage(plan, arrays, [&](auto h, auto d, auto j) {
     if (pass == 0 && plan.packed_rows()) {
       auto* slots = static_cast<double*>(arrays.distance);
-      run_first_pass(plan, first, last, arrays.image, PackedHeights{slots}, d, PackedRows{slots});
+      run_first_pass(plan, first, last, arrays.image, PackedHeights{{slots}}, d, PackedRows{slots});
       const std::int64_t m = plan.problem().sides[0];
       first_write_pages(arrays.index, index_bytes(plan.problem().index), m * first, m * last);
     } else if (pass == 0) {
