@@ -1,5 +1,7 @@
 #include "geometry/slab_distance_batch.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "geometry/internal/batch_attributes.h"
@@ -137,6 +139,7 @@ struct BlockValues {
   double single_point[kBlock];  // 1 where the single-point kernel answers
   double far[kBlock];           // 1 for a far point (internal/far_field.h)
   std::size_t edge_count;       // of edge_point
+  double ceiling[kBlock];       // a search's ceilings, in the frame
 };
 
 // The pair rule for edge point j, from the edges' values the block kept:
@@ -154,10 +157,64 @@ int pair_rule_winner(const SlabGeometry& slab, const BlockValues& v, std::size_t
   return containing_edges_winner(slab, contains, surface, depth);
 }
 
+// A bound that lets a search skip the edges for a point. An edge Capsule
+// lies within its larger radius ρ of its axis segment, so a point at a
+// distance D from the segment lies at least D − ρ from the Capsule, outside
+// it; and its computed distance errs from that by rounding, a small
+// multiple of 2^−53 M, where M is the largest magnitude of the point's and
+// the Capsule's coordinates and radii. So when D exceeds
+//   B = (ρ + max(ceiling, 0)) + 2^−20 M,
+// the edge's computed distance is above the ceiling and the edge does not
+// contain p. When that holds for all three edges, no edge contains p and
+// the nearest one is above the ceiling: so is the Slab's distance, and the
+// lowest of the three bounds is a value above the ceiling to answer with.
+// D is compared squared and times u·u, with no division: u·u D² =
+// (|w|² u·u − (w·u)²) + o², with w = p − c1 and o the part of w·u beyond
+// [0, u·u] (the distance beyond an end, times |u|); its rounding errs by a
+// small multiple of 2^−53 M² u·u, far below what the 2^−20 M in B leaves.
+// Only Capsules of finite coordinates and radii, with u·u > 0 and a finite
+// side, are bounded (a Capsule of one sphere strictly inside the other has
+// NaN distances, which must stay NaN); NaN points and ceilings, and
+// infinite ones, never skip.
+struct EdgeBound {
+  double c1x, c1y, c1z, ux, uy, uz, uu;
+  double radius;  // the larger |radius|
+  double extent;  // the largest coordinate magnitude of the centres, plus `radius`
+  bool bounded;
+};
+
+EdgeBound edge_bound(const PreparedCapsule& c) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double radius = std::max(std::fabs(c.r1), std::fabs(c.r2));
+  const double largest = std::max({std::fabs(c.c1.x), std::fabs(c.c1.y), std::fabs(c.c1.z),
+                                   std::fabs(c.c2.x), std::fabs(c.c2.y), std::fabs(c.c2.z)});
+  const double extent = largest + radius;
+  const bool bounded = extent < inf && c.uu > 0 && c.uu < inf && std::fabs(c.k) < inf &&
+                       std::fabs(c.delta) < inf;
+  return {c.c1.x, c.c1.y, c.c1.z, c.u.x, c.u.y, c.u.z, c.uu, radius, extent, bounded};
+}
+
+// B for point p and frame ceiling `ceiling` where p lies farther than B from
+// the edge's segment, else 0.
+HULLKIT_INLINE double skip_bound(const EdgeBound& b, const Vec3& p, double ceiling) {
+  const double wx = p.x - b.c1x, wy = p.y - b.c1y, wz = p.z - b.c1z;
+  const double ww = (wx * wx + wy * wy) + wz * wz;
+  const double wu = (wx * b.ux + wy * b.uy) + wz * b.uz;
+  const double before = -wu, beyond = wu - b.uu;
+  const double o = before > 0 ? before : beyond > 0 ? beyond : 0.0;
+  const double scaled_squared = (ww * b.uu - wu * wu) + o * o;
+  const double magnitude =
+      std::max(std::max(std::fabs(p.x), std::fabs(p.y)), std::fabs(p.z)) + b.extent;
+  const double above = ceiling > 0 ? ceiling : 0.0;
+  const double bound = (b.radius + above) + 0x1p-20 * magnitude;
+  const bool skip = b.bounded & (ceiling == ceiling) & (scaled_squared > (bound * bound) * b.uu);
+  return skip ? bound : 0.0;
+}
+
 HULLKIT_BATCH_CLONES
 void distances_block(const SlabGeometry& slab, const double* points, std::size_t n,
-                     const double* ceiling, double* out, BlockValues& v,
-                     BlockProjections* kept) {
+                     const double* ceiling, const EdgeBound* bounds, double* out,
+                     BlockValues& v, BlockProjections* kept) {
 #pragma omp simd
   for (std::size_t i = 0; i < n; ++i) {
     v.p.x[i] = slab.to_scaled * points[3 * i];  // exact: a power of two, usually 1
@@ -167,6 +224,10 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
   }
   const std::size_t lanes = whole_lanes(n);
   v.p.pad(n - 1, lanes);
+  if (ceiling) {
+    for (std::size_t i = 0; i < n; ++i) v.ceiling[i] = slab.to_scaled * ceiling[i];
+    for (std::size_t i = n; i < lanes; ++i) v.ceiling[i] = v.ceiling[n - 1];
+  }
   if (kept) {
 #pragma omp simd
     for (std::size_t i = 0; i < lanes; ++i) {
@@ -186,6 +247,23 @@ void distances_block(const SlabGeometry& slab, const double* points, std::size_t
       const Vec3 p = v.p.get(i);
       v.face[i] = face_value(slab_face_rules(slab, p), p, answers);
       v.single_point[i] = answers ? 0.0 : 1.0;  // for now: no face answers
+    }
+  }
+  if (bounds) {
+    // A point no face answers that lies beyond the bounds of all three
+    // edges takes the lowest bound, a value above its ceiling, and no edge
+    // is computed for it (nor its projection kept: it is above the ceiling).
+    const EdgeBound b1 = bounds[0], b2 = bounds[1], b3 = bounds[2];
+#pragma omp simd
+    for (std::size_t i = 0; i < lanes; ++i) {
+      const Vec3 p = v.p.get(i);
+      const double c = v.ceiling[i];
+      const double bound1 = skip_bound(b1, p, c), bound2 = skip_bound(b2, p, c),
+                   bound3 = skip_bound(b3, p, c);
+      const double lowest = std::min(std::min(bound1, bound2), bound3);
+      const bool skipped = (v.single_point[i] != 0) & (lowest > 0);
+      v.face[i] = skipped ? lowest : v.face[i];
+      v.single_point[i] = skipped ? 0.0 : v.single_point[i];
     }
   }
   std::size_t m = 0;
@@ -327,11 +405,17 @@ void slab_signed_distances(const SlabGeometry& slab, const double* points, std::
   BlockValues values;
   BlockProjections kept_values;
   BlockProjections* kept = projections ? &kept_values : nullptr;
+  EdgeBound bound_values[3];
+  const EdgeBound* bounds = nullptr;
+  if (ceiling && n > 0) {
+    for (int k = 0; k < 3; ++k) bound_values[k] = edge_bound(slab.edges[k]);
+    bounds = bound_values;
+  }
   for (std::size_t start = 0; start < n; start += kBlock) {
     const std::size_t count = n - start < kBlock ? n - start : kBlock;
     const double* block = points + 3 * start;
-    distances_block(slab, block, count, ceiling ? ceiling + start : nullptr, out + start, values,
-                    kept);
+    distances_block(slab, block, count, ceiling ? ceiling + start : nullptr, bounds, out + start,
+                    values, kept);
     if (kept) {
       keep_projections(values, *kept, count, ceiling ? ceiling + start : nullptr, out + start,
                        projections + start, projected + start);

@@ -28,7 +28,8 @@ void slab_signed_distances(const SlabGeometry& slab, const double* points, std::
 // bit where that is at most ceiling[i], and some value above ceiling[i]
 // where it is larger. The pair rule answers with one of its containing
 // edges' values: a point whose every containing edge is above its ceiling
-// needs no further projection.
+// needs no further projection. A point far enough beyond all three edges'
+// axes (more than the larger radius plus its ceiling) takes no edge at all.
 void slab_signed_distances(const SlabGeometry& slab, const double* points, std::size_t n,
                            const double* ceiling, double* out);
 

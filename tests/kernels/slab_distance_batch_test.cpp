@@ -229,6 +229,8 @@ TEST(SlabDistanceBatch, EqualsTheSinglePointKernelOnDegenerateSlabs) {
       {"two coincident centres", flat_slab({0, 0, 0}, {0, 0, 0}, {2, 1, 0}, 1, 0.5, 0.7)},
       {"all centres coincident", flat_slab({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 1, 1, 1)},
       {"a sphere strictly inside another", flat_slab({0, 0, 0}, {0.2, 0, 0}, {3, 1, 0}, 1, 0.3, 0.5)},
+      // every edge undefined (NaN) for every point, also beyond a search's ceiling
+      {"each sphere strictly inside another", flat_slab({0, 0, 0}, {0.1, 0.05, 0}, {0.15, 0, 0.02}, 1, 0.5, 0.2)},
       {"internally tangent spheres", flat_slab({0, 0, 0}, {0.5, 0, 0}, {3, 1, 0}, 1, 0.5, 0.4)},
       {"faces smaller than the Slab", shrunk},
       {"zero radii", flat_slab({0, 0, 0}, {2, 0, 0}, {0, 2, 0}, 0, 0, 0)},
