@@ -151,6 +151,11 @@ def depth_frame(hand: HandModel, pixels: int = 100, noise: float = 0.05, *,
     the camera. ``seed`` seeds the frame's own generator (the same seed,
     the same frame).
 
+    ``hand`` is a :class:`HandModel` or any sequence of its four arrays;
+    ``pixels`` must be a whole number of at least 1 and ``noise`` a finite
+    number of at least 0 (others raise ``HullkitValueError``,
+    ``depth_frame:badValue``).
+
     Returns
     -------
     numpy.ndarray, shape (n, 3), float64
@@ -165,10 +170,18 @@ def depth_frame(hand: HandModel, pixels: int = 100, noise: float = 0.05, *,
     """
     from . import SphereModel
 
+    if isinstance(pixels, bool) or not isinstance(pixels, (int, np.integer)) or pixels < 1:
+        raise HullkitValueError(f"depth_frame: pixels (argument 2) must be a whole number of at least 1, "
+                                f"not {pixels!r}", "depth_frame:badValue")
+    if (isinstance(noise, bool) or not isinstance(noise, (int, float, np.integer, np.floating))
+            or not 0 <= noise < math.inf):
+        raise HullkitValueError(f"depth_frame: noise (argument 3) must be a finite number of at least 0, "
+                                f"not {noise!r}", "depth_frame:badValue")
     model = SphereModel(*hand)
     rng = np.random.default_rng(seed)
-    lo = (hand.centres - hand.radii[:, None]).min(axis=0)
-    hi = (hand.centres + hand.radii[:, None]).max(axis=0)
+    # the model's own checked copies: any sequence of the four arrays will do
+    lo = (model.centres - model.radii[:, None]).min(axis=0)
+    hi = (model.centres + model.radii[:, None]).max(axis=0)
     samples = max(20 * pixels ** 2, 10000)
     snap = model.snap(lo + (hi - lo) * rng.random((samples, 3)))
     surface = snap.q[snap.q[:, 2] - snap.s[:, 2] > 0]  # the outward normal faces the camera

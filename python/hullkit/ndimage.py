@@ -76,6 +76,17 @@ def distance_transform_edt(
     lie between 1e-100 and 1e100 in magnitude (others are refused with
     ``HullkitValueError``, ``distance_transform_edt:notSupported``).
 
+    Returns
+    -------
+    distances : numpy.ndarray, float64, the shape of ``input``
+        With ``return_distances``, unless written into ``distances``.
+    indices : numpy.ndarray, int32, shape ``(input.ndim,) + input.shape``
+        With ``return_indices``, unless written into ``indices``.
+
+    Both as a pair (distances first), one of them alone, or None when
+    every output asked for went into the arrays given. A 0-d ``input`` is
+    taken as one element of a 1-D array, as SciPy takes it.
+
     Examples
     --------
     >>> import numpy as np

@@ -87,6 +87,21 @@ def test_depth_frame_noise_and_seed():
     assert 0.03 < moved.std() < 0.07
 
 
+@pytest.mark.parametrize("arguments", [{"pixels": 0}, {"pixels": -3}, {"pixels": 2.5}, {"pixels": True},
+                                       {"noise": -0.1}, {"noise": np.nan}, {"noise": np.inf}, {"noise": "0"}])
+def test_depth_frame_refuses_what_is_no_frame(arguments):
+    with pytest.raises(hullkit.HullkitValueError) as error:
+        models.depth_frame(models.hand_model(), **arguments)
+    assert error.value.identifier == "depth_frame:badValue"
+
+
+def test_depth_frame_of_the_four_arrays_is_that_of_the_hand():
+    hand = models.hand_model()
+    assert_same_bits(models.depth_frame(tuple(hand), pixels=12), models.depth_frame(hand, pixels=12))
+    assert_same_bits(models.depth_frame(hand, pixels=np.int64(12), noise=0),
+                     models.depth_frame(hand, pixels=12, noise=0.0))
+
+
 def test_examples_run():
     result = doctest.testmod(models, optionflags=doctest.NORMALIZE_WHITESPACE | doctest.ELLIPSIS)
     assert result.attempted > 0 and result.failed == 0
