@@ -10,7 +10,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _core
-from ._errors import HullkitRuntimeError
+from ._errors import HullkitRuntimeError, HullkitValueError
 
 __all__ = ["distance_transform_edt"]
 
@@ -124,6 +124,11 @@ def distance_transform_edt(
             raise _runtime_error("wrongShape", "distances array has wrong shape")
         if distances.dtype.type != np.float64:
             raise _runtime_error("wrongType", "distances array must be float64")
+    # read-only outputs are refused before any work, with SciPy's messages
+    if ft_inplace and return_indices and not indices.flags.writeable:  # type: ignore[union-attr]
+        raise HullkitValueError("output array is read-only.", f"{_NAME}:readOnly")
+    if dt_inplace and return_distances and not distances.flags.writeable:  # type: ignore[union-attr]
+        raise HullkitValueError("output array is read-only", f"{_NAME}:readOnly")
 
     # a step's sign does not change a squared length
     magnitudes = None if steps is None else [abs(step) for step in steps]

@@ -163,6 +163,24 @@ def test_drop_in_refuses_what_scipy_refuses_with_its_message(options):
     assert isinstance(ours.value, hullkit.HullkitError)
 
 
+@pytest.mark.parametrize("read_only", ["distances", "indices", "both"])
+def test_drop_in_refuses_read_only_outputs_as_scipy_does_and_writes_none(read_only):
+    image = np.ones((4, 5))
+    image[0, 0] = 0
+    messages = []
+    for transform in (scipy_ndimage.distance_transform_edt, ndimage.distance_transform_edt):
+        outputs = {"distances": np.full((4, 5), 7.0), "indices": np.full((2, 4, 5), 7, dtype=np.int32)}
+        for name in outputs:
+            if read_only in (name, "both"):
+                outputs[name].setflags(write=False)
+        with pytest.raises(ValueError) as caught:
+            transform(image, return_indices=True, **outputs)
+        messages.append(str(caught.value))
+    assert messages[1] == messages[0]
+    assert caught.value.identifier == "distance_transform_edt:readOnly"
+    assert (outputs["distances"] == 7).all() and (outputs["indices"] == 7).all()
+
+
 @pytest.mark.parametrize("shape", [(5, 6, 7), (1, 9, 1), (4, 3, 2, 5)])
 def test_drop_in_in_any_dimension(shape):
     rng = np.random.default_rng(sum(shape))
