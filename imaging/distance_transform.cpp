@@ -35,6 +35,16 @@ enum Arithmetic { kNarrow, kWide, kHuge, kSpaced, kCones };
 #endif
 constexpr std::int64_t kBlockRows = HULLKIT_BLOCK_ROWS;
 
+// The outward search of narrow envelope lines (parabola_local_line): the
+// steps a line may take beyond the first of each position, per position,
+// before it takes the envelope; and the blocks after one that gave up that
+// take the envelope without trying.
+#ifndef HULLKIT_LOCAL_BUDGET
+#define HULLKIT_LOCAL_BUDGET 1
+#endif
+constexpr std::int64_t kLocalBudget = HULLKIT_LOCAL_BUDGET;
+constexpr std::int64_t kLocalRest = 32;
+
 // Distance between the lines of a tile: n rounded up to a whole cache line
 // of doubles, plus one more, so that the kBlockRows lines that each gather
 // and scatter touch together do not all fall into one cache set when n is a
@@ -384,12 +394,12 @@ void rows_first_pass(const DistancePlan& plan, DistanceWorkspace& w, int pass, s
   }
   switch (plan.arithmetic(1)) {
     case kNarrow:
-      rows_first_envelopes(WholeArithmetic<NarrowFraction>{true, true}, w.envelope, m, first, last,
-                           distance);
+      rows_first_envelopes(WholeArithmetic<NarrowFraction>{true, true}, w.envelopes[0], m, first,
+                           last, distance);
       break;
     case kWide:
-      rows_first_envelopes(WholeArithmetic<WideFraction>{true, true}, w.envelope, m, first, last,
-                           distance);
+      rows_first_envelopes(WholeArithmetic<WideFraction>{true, true}, w.envelopes[0], m, first,
+                           last, distance);
       break;
     default:
       rows_first_envelopes(WholeArithmetic<HugeFraction>{true, true}, w.huge_envelope, m, first,
@@ -407,6 +417,18 @@ const double* slots_of(const H&) { return nullptr; }
 // What one line of a later pass does.
 enum class LineKind { kIdentity, kContiguous, kEnvelope };
 
+// A block of a later pass: its lines start at element `start` of the slab
+// starting at `base`; `lines` of them; unpack: packed_rows' pass 1.
+struct Block {
+  std::int64_t base;
+  std::int64_t start;
+  std::int64_t lines;
+  bool unpack;
+};
+struct NoBlockOp {
+  bool operator()(const Block&, bool*) const { return false; }
+};
+
 template <class H, class D, class J>
 struct LaterPass {
   const DistancePlan& plan;
@@ -417,9 +439,12 @@ struct LaterPass {
   J index;
 
   // Transforms one tile line in place (values, then chosen positions in
-  // choice); false when the line has no feature.
-  template <class LineOp>
-  void run(std::int64_t first, std::int64_t last, LineOp line_op) {
+  // choice); false when the line has no feature. block_op, given the
+  // gathered tile of a block first, may write the block's outputs itself
+  // (returning true) instead, or transform some of its tile lines as
+  // line_op would, setting done[i] for those.
+  template <class LineOp, class BlockOp = NoBlockOp>
+  void run(std::int64_t first, std::int64_t last, LineOp line_op, BlockOp block_op = {}) {
     const DistanceProblem& problem = plan.problem();
     const std::int64_t inner = plan.stride(pass), n = problem.sides[static_cast<std::size_t>(pass)];
     const std::int64_t blocks = (inner + kBlockRows - 1) / kBlockRows;
@@ -452,10 +477,12 @@ struct LaterPass {
           for (std::int64_t i = 0; i < b; ++i) tile[i * stride + c] = heights.load(source + i);
         }
       }
+      bool done[kBlockRows] = {};
+      if (block_op(Block{base, start, b, unpack}, done)) continue;
       for (std::int64_t i = 0; i < b; ++i) {
         double* const line = tile + i * stride;
         double* const choice = tile_index + i * stride;
-        if (line_op(line, n, choice)) continue;
+        if (done[i] || line_op(line, n, choice)) continue;
         // No feature on the line: the fallback pattern.
         const double none = final_pass ? kRootOfNoFeature : kNoFeature;
         for (std::int64_t q = 0; q < n; ++q) line[q] = none;
@@ -517,6 +544,117 @@ struct LaterPass {
       }
     }
   }
+
+  // The block op of the narrow and wide envelopes (a NoBlockOp-like
+  // callable for run). With `local` (the narrow arithmetic), a block whose
+  // first line has features at a quarter of its positions or more tries
+  // the outward search on each line (done[i] for those it decides), and
+  // the scatter copies their results. Otherwise the envelopes of a whole
+  // block of kBlockRows lines are swept together: each position's
+  // kBlockRows results are adjacent in the outputs, so the sweep writes
+  // them there at once instead of into the tile for a scatter to copy;
+  // taken where the indices need nothing of what the block overwrites
+  // (none, or made from packed rows) and every line has a feature.
+  template <class Arith>
+  bool joint_envelopes(const Arith& arith, EnvelopeScratch<std::int64_t, std::int64_t>* e,
+                       bool local, const Block& block, bool* done) {
+    const std::int64_t inner = plan.stride(pass);
+    const std::int64_t n = plan.problem().sides[static_cast<std::size_t>(pass)];
+    const std::int64_t stride = w.tile_stride;
+    double* const tile = w.tile_height.get();
+    if (local) {
+      std::int64_t features = 0;
+      for (std::int64_t q = 0; q < n; ++q) features += tile[q] == 0.0;
+      local = 4 * features >= n;
+    }
+    if (local && w.local_rest > 0) {
+      --w.local_rest;
+    } else if (local) {
+      // Lines whose positions all lie near a feature: the outward search.
+      // After a line that gave up the next kLocalRest blocks take the
+      // envelope at once (a sparse part of the image).
+      bool any = false;
+      for (std::int64_t i = 0; i < block.lines; ++i) {
+        double* const line = tile + i * stride;
+        double* const choice = w.tile_index.get() + i * stride;
+        double* const value = w.local_value.get();
+        done[i] = parabola_local_line(arith.gap_input, line, n, kLocalBudget * n, value, choice);
+        if (!done[i]) {
+          w.local_rest = kLocalRest;
+          continue;
+        }
+        any = true;
+        if (arith.final_root) {
+          for (std::int64_t q = 0; q < n; ++q) line[q] = std::sqrt(value[q]);
+        } else {
+          for (std::int64_t q = 0; q < n; ++q) line[q] = value[q];
+        }
+      }
+      if (any) return false;
+    }
+    if (block.lines != kBlockRows || (J::kUsed && !block.unpack)) return false;
+    std::int64_t last[kBlockRows];
+    for (std::int64_t i = 0; i < kBlockRows; ++i) {
+      last[i] = parabola_envelope_marks(arith, tile + i * stride, n, e[i]);
+      if (last[i] >= 0) continue;
+      for (std::int64_t j = 0; j < i; ++j) clear_envelope_marks(e[j], last[j]);
+      return false;
+    }
+    if (pass + 1 == plan.passes()) {
+      joint_sweep<true>(arith, e, block, inner, n);
+    } else {
+      joint_sweep<false>(arith, e, block, inner, n);
+    }
+    for (std::int64_t i = 0; i < kBlockRows; ++i) clear_envelope_marks(e[i], last[i]);
+    return true;
+  }
+
+  template <bool Final, class Arith>
+  void joint_sweep(const Arith& arith, EnvelopeScratch<std::int64_t, std::int64_t>* e,
+                   const Block& block, std::int64_t inner, std::int64_t n) {
+    if (arith.final_root) {
+      joint_sweep<Final, true>(arith, e, block, inner, n);
+    } else {
+      joint_sweep<Final, false>(arith, e, block, inner, n);
+    }
+  }
+
+  template <bool Final, bool Root, class Arith>
+  void joint_sweep(const Arith& arith, EnvelopeScratch<std::int64_t, std::int64_t>* e,
+                   const Block& block, std::int64_t inner, std::int64_t n) {
+    const std::int64_t stride = w.tile_stride;
+    const std::uint32_t* const tile_row = w.tile_row.get();
+    const std::int64_t* first_owner[kBlockRows];
+    const std::int64_t* apex[kBlockRows];
+    const std::int64_t* height[kBlockRows];
+    for (std::int64_t i = 0; i < kBlockRows; ++i) {
+      first_owner[i] = e[i].first_owner.get();
+      apex[i] = e[i].apex.get();
+      height[i] = e[i].height.get();
+    }
+    std::int64_t owner[kBlockRows] = {};
+    for (std::int64_t q = 0; q < n; ++q) {
+      const std::int64_t target = block.start + inner * q;
+      for (std::int64_t i = 0; i < kBlockRows; ++i) {
+        owner[i] = std::max(owner[i], first_owner[i][q]);
+        const std::int64_t v = apex[i][owner[i]];
+        const double value = arith.template result<Root>(q - v, height[i][owner[i]]);
+        if (Final) {
+          distances.store(target + i, value);
+        } else {
+          heights.store(target + i, value);
+        }
+        if (J::kUsed) {
+          const std::int64_t feature = block.base + inner * v + tile_row[i * stride + v];
+          if (Final) {
+            index.store_final(target + i, feature);
+          } else {
+            index.store(target + i, feature);
+          }
+        }
+      }
+    }
+  }
 };
 
 template <class H, class D, class J>
@@ -568,13 +706,23 @@ void later_pass(const DistancePlan& plan, DistanceWorkspace& w, int pass, std::i
       return parabola_envelope_line<true>(arith, line, length, envelope, choice);
     });
   };
+  auto joint_parabolas = [&](const auto& arith, bool local) {
+    runner.run(
+        first, last,
+        [&](double* line, std::int64_t length, double* choice) {
+          return parabola_envelope_line<true>(arith, line, length, w.envelopes[0], choice);
+        },
+        [&](const Block& block, bool* done) {
+          return runner.joint_envelopes(arith, w.envelopes.data(), local, block, done);
+        });
+  };
   std::int64_t* const cone = w.cone.get();
   switch (plan.arithmetic(pass)) {
     case kNarrow:
-      parabolas(WholeArithmetic<NarrowFraction>{!squared, final_pass}, w.envelope);
+      joint_parabolas(WholeArithmetic<NarrowFraction>{!squared, final_pass}, true);
       break;
     case kWide:
-      parabolas(WholeArithmetic<WideFraction>{!squared, final_pass}, w.envelope);
+      joint_parabolas(WholeArithmetic<WideFraction>{!squared, final_pass}, false);
       break;
     case kHuge:
       parabolas(WholeArithmetic<HugeFraction>{!squared, final_pass}, w.huge_envelope);
@@ -807,15 +955,21 @@ DistanceWorkspace::DistanceWorkspace(const DistancePlan& plan) {
     if (plan.packed_rows()) tile_row = uninitialised<std::uint32_t>(tile);
   }
   const auto line = checked_count(n, 1);
-  bool narrow = false, huge = false, spaced = false, cones = false;
+  bool narrow = false, joint = false, huge = false, spaced = false, cones = false;
   for (int pass = 1; pass < plan.passes(); ++pass) {
     const int a = plan.arithmetic(pass);
     narrow |= a == kNarrow || a == kWide;
+    joint |= (a == kNarrow || a == kWide) && plan.stride(pass) >= kBlockRows && !plan.rows_first();
     huge |= a == kHuge;
     spaced |= a == kSpaced;
     cones |= a == kCones;
   }
-  if (narrow) init_envelope(envelope, line);
+  if (narrow) {
+    local_value = uninitialised<double>(line);
+    // a scratch for every line of a block where whole blocks occur
+    envelopes.resize(joint ? kBlockRows : 1);
+    for (auto& e : envelopes) init_envelope(e, line);
+  }
   if (huge) init_envelope(huge_envelope, line);
   if (spaced) init_envelope(spaced_envelope, line);
   if (cones) cone = uninitialised<std::int64_t>(checked_count(n, 3));

@@ -169,7 +169,10 @@ class DistanceWorkspace {
   std::unique_ptr<double[]> tile_index;
   std::unique_ptr<std::uint32_t[]> tile_row;  // for packed_rows: each tile element's feature row
   std::unique_ptr<std::int32_t[]> band;       // for rows_first: kBandRows positions per column
-  EnvelopeScratch<std::int64_t, std::int64_t> envelope;
+  // the narrow and wide envelopes: one per line of a block of a later pass
+  std::vector<EnvelopeScratch<std::int64_t, std::int64_t>> envelopes;
+  std::unique_ptr<double[]> local_value;  // a line's values from the outward search
+  std::int64_t local_rest = 0;            // blocks left that skip the outward search
   EnvelopeScratch<Int128, std::int64_t> huge_envelope;
   EnvelopeScratch<long double, long double> spaced_envelope;
   std::unique_ptr<std::int64_t[]> cone;  // 3 n entries: apex, start, height

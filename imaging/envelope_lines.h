@@ -168,10 +168,21 @@ struct SpacedArithmetic {
 // a < b it removes a parabola that would serve (a, b], an interval that
 // holds no position (see NarrowFraction::first_position); removing a
 // parabola that wins at no position leaves the winner at every position.
-template <bool WithChoice, class Arith>
-bool parabola_envelope_line(const Arith& arith, double* line, std::int64_t n,
-                            EnvelopeScratch<typename Arith::Level, typename Arith::Den>& e,
-                            double* choice) {
+//
+// The work is split in two steps for callers that sweep several lines
+// together: parabola_envelope_marks builds the envelope of a line and
+// marks in e.first_owner the first position each parabola serves;
+// parabola_envelope_sweep (or the caller, followed by clear_envelope_marks)
+// then gives every position its parabola.
+
+// Builds the envelope of the line's samples into e and marks each
+// parabola's first served position; returns the index k of the last
+// parabola, or -1 (nothing built or marked) when every sample is
+// kNoFeature. Owner of position q: the running maximum of first_owner up
+// to q, starting from parabola 0.
+template <class Arith>
+std::int64_t parabola_envelope_marks(const Arith& arith, const double* line, std::int64_t n,
+                                     EnvelopeScratch<typename Arith::Level, typename Arith::Den>& e) {
   using Level = typename Arith::Level;
   using Den = typename Arith::Den;
   std::int64_t* const apex = e.apex.get();
@@ -210,17 +221,36 @@ bool parabola_envelope_line(const Arith& arith, double* line, std::int64_t n,
     num[k] = s_num;
     den[k] = s_den;
   }
-  if (k < 0) return false;
-  // Sweep: position q belongs to the last parabola j whose bound < q (the
-  // bounds rise strictly from j = 1 on). Parabola j >= 1 marks the first
-  // position it serves, and a running maximum of the marks gives each
-  // position its parabola without a data-dependent branch: at half density
-  // parabolas serve one or two positions each, and a loop that steps k
-  // until q passes a bound was mispredicted about once a position.
+  if (k < 0) return -1;
+  // Position q belongs to the last parabola j whose bound < q (the bounds
+  // rise strictly from j = 1 on). Parabola j >= 1 marks the first position
+  // it serves, and a running maximum of the marks gives each position its
+  // parabola without a data-dependent branch: at half density parabolas
+  // serve one or two positions each, and a loop that steps k until q
+  // passes a bound was mispredicted about once a position.
   for (std::int64_t j = 1; j <= k; ++j) {
     start[j] = arith.first_position(num[j], den[j], n);
     first_owner[start[j]] = j;
   }
+  return k;
+}
+
+// Back to all zeros for the next line, after the sweep of an envelope of
+// last parabola k.
+template <class Level, class Den>
+void clear_envelope_marks(EnvelopeScratch<Level, Den>& e, std::int64_t k) {
+  for (std::int64_t j = 1; j <= k; ++j) e.first_owner[e.start[j]] = 0;
+}
+
+// The sweep of one line after parabola_envelope_marks returned k >= 0:
+// writes the results into line and the chosen positions into choice.
+template <bool WithChoice, class Arith>
+void parabola_envelope_sweep(const Arith& arith, double* line, std::int64_t n,
+                             EnvelopeScratch<typename Arith::Level, typename Arith::Den>& e,
+                             std::int64_t k, double* choice) {
+  const std::int64_t* const apex = e.apex.get();
+  const typename Arith::Level* const height = e.height.get();
+  const std::int64_t* const first_owner = e.first_owner.get();
   auto sweep = [&](auto root) {
     std::int64_t owner = 0;
     for (std::int64_t q = 0; q < n; ++q) {
@@ -234,8 +264,80 @@ bool parabola_envelope_line(const Arith& arith, double* line, std::int64_t n,
   } else {
     sweep(std::false_type{});
   }
-  // back to all zeros for the next line
-  for (std::int64_t j = 1; j <= k; ++j) first_owner[start[j]] = 0;
+  clear_envelope_marks(e, k);
+}
+
+template <bool WithChoice, class Arith>
+bool parabola_envelope_line(const Arith& arith, double* line, std::int64_t n,
+                            EnvelopeScratch<typename Arith::Level, typename Arith::Den>& e,
+                            double* choice) {
+  const std::int64_t k = parabola_envelope_marks(arith, line, n, e);
+  if (k < 0) return false;
+  parabola_envelope_sweep<WithChoice>(arith, line, n, e, k, choice);
+  return true;
+}
+
+// Nearest parabola of every position by a search outward from it, for a
+// line whose heights and squared distances are exact in double (the
+// narrow arithmetic's range): position q takes the v minimising (q - v)^2 +
+// h(v), the smaller v at a tie, as the envelope does, h(v) the squared
+// sample when gap_input and the sample otherwise. The search of q stops
+// once (q - v)^2 exceeds the best value found, so it costs about the
+// distance: near features (a dense image) cheaper than the envelope, far
+// from them dearer. It gives up, returning false with value and choice
+// partly written, when the searches of the line would take more than
+// `budget` steps beyond the first, or when the line has no feature.
+// value[q] receives the squared distance, choice[q] the position.
+inline bool parabola_local_line(bool gap_input, const double* line, std::int64_t n,
+                                std::int64_t budget, double* value, double* choice) {
+  auto h = [&](std::int64_t v) {
+    const double sample = line[v];
+    return gap_input ? sample * sample : sample;
+  };
+  for (std::int64_t q = 0; q < n; ++q) {
+    double best = h(q);
+    std::int64_t at = q;
+    std::int64_t d = 1;
+    if (q >= 1 && q + 1 < n) {
+      // the first step without branches: at half density it decides
+      // nearly every position
+      const double left = 1.0 + h(q - 1);
+      const bool take_left = left <= best;
+      best = take_left ? left : best;
+      at = take_left ? q - 1 : at;
+      const double right = 1.0 + h(q + 1);
+      const bool take_right = right < best;
+      best = take_right ? right : best;
+      at = take_right ? q + 1 : at;
+      d = 2;
+    }
+    for (;; ++d) {
+      const auto dd = static_cast<double>(d * d);
+      if (dd > best) break;
+      // positions left of q - d + 1 and right of q + d - 1 are all seen
+      if (q - d < 0 && q + d >= n) {
+        if (best >= kNoFeature) return false;
+        break;
+      }
+      if (--budget < 0) return false;
+      if (q - d >= 0) {
+        const double left = dd + h(q - d);
+        if (left <= best) {
+          best = left;
+          at = q - d;
+        }
+      }
+      if (q + d < n) {
+        const double right = dd + h(q + d);
+        if (right < best) {
+          best = right;
+          at = q + d;
+        }
+      }
+    }
+    value[q] = best;
+    choice[q] = static_cast<double>(at);
+  }
   return true;
 }
 

@@ -287,6 +287,61 @@ TEST(DistanceTransform, EveryMetricShapeAndOutputMatchesBruteForce) {
   }
 }
 
+// Larger images whose density changes across them, so that along one line
+// of the later passes some stretches lie near features and others far:
+// lines and blocks of lines that the outward search decides, that give it
+// up midway, that skip it after a sparse stretch, and whole blocks of
+// lines swept together, beside partial blocks at the edge.
+TEST(DistanceTransform, ImagesOfChangingDensityMatchBruteForce) {
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Pattern {
+    const char* name;
+    double (*density)(double row, double column);  // both in [0, 1)
+  };
+  const Pattern patterns[] = {
+      {"uniform dense", [](double, double) { return 0.6; }},
+      {"uniform quarter", [](double, double) { return 0.27; }},
+      {"uniform sparse", [](double, double) { return 0.04; }},
+      {"dense left, empty right", [](double, double c) { return c < 0.5 ? 0.7 : 0.0; }},
+      {"empty band in the middle", [](double, double c) { return c > 0.3 && c < 0.8 ? 0.0 : 0.5; }},
+      {"rising with the column", [](double, double c) { return c * c; }},
+      {"dense top rows only", [](double r, double) { return r < 0.3 ? 0.8 : 0.01; }},
+  };
+  const std::vector<std::vector<int64_t>> shapes = {{37, 41}, {64, 29}, {8, 70}, {6, 45, 3}};
+  const IndexType indices[] = {IndexType::kDoubleFromZero, IndexType::kUInt32FromOne,
+                               IndexType::kUInt64FromOne, IndexType::kNone};
+  int trial = 0;
+  for (const auto& shape : shapes) {
+    for (const Pattern& pattern : patterns) {
+      Volume v{shape, {}};
+      const int64_t rows = shape[0], columns = shape[1];
+      int64_t count = 1;
+      for (int64_t side : shape) count *= side;
+      for (int64_t p = 0; p < count; ++p) {
+        const double row = static_cast<double>(p % rows) / static_cast<double>(rows);
+        const double column = static_cast<double>(p / rows % columns) / static_cast<double>(columns);
+        v.values.push_back(unit(rng) < pattern.density(row, column) ? 1.0 : 0.0);
+      }
+      const Brute want = brute_force(v, DistanceMetric::kEuclidean);
+      for (int output = 0; output < 4; ++output, ++trial) {
+        DistanceProblem problem;
+        problem.sides.assign(v.sides.begin(), v.sides.end());
+        problem.pixel = PixelType::kDouble;
+        problem.distance = output % 2 ? DistanceType::kSingle : DistanceType::kDouble;
+        problem.index = indices[(output + trial / 4) % 4];
+        SCOPED_TRACE(::testing::Message() << pattern.name << ", sides " << shape[0] << " x "
+                                          << shape[1] << ", output " << output);
+        const Result got = run(problem, v.values.data());
+        expect_brute(v, problem, got, want);
+        const Result parts = run(problem, v.values.data(), 2, &rng);
+        ASSERT_EQ(parts.distance, got.distance);
+        ASSERT_EQ(parts.index, got.index);
+      }
+    }
+  }
+}
+
 // Thresholds on floating elements: !(threshold > x), NaN and +Inf features,
 // -Inf not; the nonzero rule on -0.0 and NaN.
 TEST(DistanceTransform, PixelRulesOnFloatingElements) {
