@@ -37,13 +37,13 @@ constexpr std::int64_t kBlockRows = HULLKIT_BLOCK_ROWS;
 
 // The outward search of narrow envelope lines (parabola_local_line): the
 // steps a line may take beyond the first of each position, per position,
-// before it takes the envelope; and the blocks after one that gave up that
+// before it takes the envelope; and the lines after one that gave up that
 // take the envelope without trying.
 #ifndef HULLKIT_LOCAL_BUDGET
 #define HULLKIT_LOCAL_BUDGET 1
 #endif
 constexpr std::int64_t kLocalBudget = HULLKIT_LOCAL_BUDGET;
-constexpr std::int64_t kLocalRest = 32;
+constexpr std::int64_t kLocalRest = 128;
 
 // Distance between the lines of a tile: n rounded up to a whole cache line
 // of doubles, plus one more, so that the kBlockRows lines that each gather
@@ -305,6 +305,36 @@ void with_pixels(const DistanceProblem& problem, const void* image, F f) {
   }
 }
 
+// The outward search (parabola_local_line) on a narrow envelope line with
+// features at about a quarter of its positions or more: true when it decided the
+// line, whose samples it then replaced by the results (the positions in
+// choice when WithChoice). After a line that gave up, the next kLocalRest
+// lines take the envelope without trying (a sparse part of the image).
+template <bool WithChoice, class Arith>
+bool local_line(const Arith& arith, DistanceWorkspace& w, double* line, std::int64_t n,
+                double* choice) {
+  // the density from up to 64 evenly spaced positions
+  const std::int64_t step = std::max<std::int64_t>(1, n / 64);
+  std::int64_t features = 0, seen = 0;
+  for (std::int64_t q = 0; q < n; q += step, ++seen) features += line[q] == 0.0;
+  if (4 * features < seen) return false;
+  if (w.local_rest > 0) {
+    --w.local_rest;
+    return false;
+  }
+  double* const value = w.local_value.get();
+  if (!parabola_local_line<WithChoice>(arith.gap_input, line, n, kLocalBudget * n, value, choice)) {
+    w.local_rest = kLocalRest;
+    return false;
+  }
+  if (arith.final_root) {
+    for (std::int64_t q = 0; q < n; ++q) line[q] = std::sqrt(value[q]);
+  } else {
+    for (std::int64_t q = 0; q < n; ++q) line[q] = value[q];
+  }
+  return true;
+}
+
 // ---- The passes of a rows_first plan (an image of m x n, m, n >= 2).
 
 // Pass 0: bands [first, last) of kBandRows rows. A forward sweep over the
@@ -372,10 +402,11 @@ void rows_first_gaps(const DistancePlan& plan, DistanceWorkspace& w, std::int64_
 template <class Arith>
 void rows_first_envelopes(const Arith& arith, EnvelopeScratch<typename Arith::Level,
                                                               typename Arith::Den>& envelope,
-                          std::int64_t m, std::int64_t first, std::int64_t last,
-                          double* distance) {
+                          DistanceWorkspace& w, bool local, std::int64_t m, std::int64_t first,
+                          std::int64_t last, double* distance) {
   for (std::int64_t c = first; c < last; ++c) {
     double* const line = distance + m * c;
+    if (local && local_line<false>(arith, w, line, m, nullptr)) continue;
     if (parabola_envelope_line<false>(arith, line, m, envelope, nullptr)) continue;
     for (std::int64_t q = 0; q < m; ++q) line[q] = kRootOfNoFeature;  // no feature anywhere
   }
@@ -394,16 +425,16 @@ void rows_first_pass(const DistancePlan& plan, DistanceWorkspace& w, int pass, s
   }
   switch (plan.arithmetic(1)) {
     case kNarrow:
-      rows_first_envelopes(WholeArithmetic<NarrowFraction>{true, true}, w.envelopes[0], m, first,
-                           last, distance);
+      rows_first_envelopes(WholeArithmetic<NarrowFraction>{true, true}, w.envelopes[0], w, true,
+                           m, first, last, distance);
       break;
     case kWide:
-      rows_first_envelopes(WholeArithmetic<WideFraction>{true, true}, w.envelopes[0], m, first,
-                           last, distance);
+      rows_first_envelopes(WholeArithmetic<WideFraction>{true, true}, w.envelopes[0], w, false,
+                           m, first, last, distance);
       break;
     default:
-      rows_first_envelopes(WholeArithmetic<HugeFraction>{true, true}, w.huge_envelope, m, first,
-                           last, distance);
+      rows_first_envelopes(WholeArithmetic<HugeFraction>{true, true}, w.huge_envelope, w, false,
+                           m, first, last, distance);
       break;
   }
 }
@@ -563,32 +594,10 @@ struct LaterPass {
     const std::int64_t stride = w.tile_stride;
     double* const tile = w.tile_height.get();
     if (local) {
-      std::int64_t features = 0;
-      for (std::int64_t q = 0; q < n; ++q) features += tile[q] == 0.0;
-      local = 4 * features >= n;
-    }
-    if (local && w.local_rest > 0) {
-      --w.local_rest;
-    } else if (local) {
-      // Lines whose positions all lie near a feature: the outward search.
-      // After a line that gave up the next kLocalRest blocks take the
-      // envelope at once (a sparse part of the image).
       bool any = false;
       for (std::int64_t i = 0; i < block.lines; ++i) {
-        double* const line = tile + i * stride;
-        double* const choice = w.tile_index.get() + i * stride;
-        double* const value = w.local_value.get();
-        done[i] = parabola_local_line(arith.gap_input, line, n, kLocalBudget * n, value, choice);
-        if (!done[i]) {
-          w.local_rest = kLocalRest;
-          continue;
-        }
-        any = true;
-        if (arith.final_root) {
-          for (std::int64_t q = 0; q < n; ++q) line[q] = std::sqrt(value[q]);
-        } else {
-          for (std::int64_t q = 0; q < n; ++q) line[q] = value[q];
-        }
+        done[i] = local_line<true>(arith, w, tile + i * stride, n, w.tile_index.get() + i * stride);
+        any |= done[i];
       }
       if (any) return false;
     }

@@ -287,9 +287,11 @@ bool parabola_envelope_line(const Arith& arith, double* line, std::int64_t n,
 // from them dearer. It gives up, returning false with value and choice
 // partly written, when the searches of the line would take more than
 // `budget` steps beyond the first, or when the line has no feature.
-// value[q] receives the squared distance, choice[q] the position.
-inline bool parabola_local_line(bool gap_input, const double* line, std::int64_t n,
-                                std::int64_t budget, double* value, double* choice) {
+// value[q] receives the squared distance, choice[q] the position when
+// WithChoice.
+template <bool WithChoice>
+bool parabola_local_line(bool gap_input, const double* line, std::int64_t n, std::int64_t budget,
+                         double* value, double* choice) {
   auto h = [&](std::int64_t v) {
     const double sample = line[v];
     return gap_input ? sample * sample : sample;
@@ -336,7 +338,7 @@ inline bool parabola_local_line(bool gap_input, const double* line, std::int64_t
       }
     }
     value[q] = best;
-    choice[q] = static_cast<double>(at);
+    if (WithChoice) choice[q] = static_cast<double>(at);
   }
   return true;
 }
