@@ -187,7 +187,7 @@ bool finishes_in_loops(const SphereModel& model, const NearestPart& nearest, con
 // The points of a packet the loops take that share a part, and those they
 // leave to project_onto_part.
 struct Members {
-  int count = 0;
+  int count;  // set where one is begun
   int point[kPacketSize];
   void add(int j) { point[count++] = j; }
 };
@@ -310,6 +310,7 @@ void write_packet_answers(const SphereModel& model, const double* points, int n,
   // the rest
   std::uint32_t parts[kPacketSize];
   Members members[kPacketSize], rest;
+  rest.count = 0;
   int part_count = 0;
   for (int j = 0; j < n; ++j) {
     if (!finishes_in_loops(model, nearest[j], hits[j])) {
