@@ -1,5 +1,5 @@
 function modelsnap_bench (sizes, counts)
-  % modelsnap with distances only and with all five outputs, side by side
+  % modelsnap with distances only and with all six outputs, side by side
   % with what it replaces: (a) the Octave loop over the parts calling
   % capsulegap or slabgap (with slabfaces' triangles) and taking the
   % minimum, and (b) for the closest points, the Octave loop calling
@@ -38,7 +38,7 @@ function modelsnap_bench (sizes, counts)
       repeats = max (3, min (10, round (3e6 / (n * sqrt (parts)))));
       d_only = best_time (@() modelsnap (C, R, E, T, P), repeats) / n * 1e9;
       d_one = best_time (@() on_one_thread (C, R, E, T, P), max (1, round (repeats / 3))) / n * 1e9;
-      all_outputs = best_time (@() all_five (C, R, E, T, P), repeats) / n * 1e9;
+      all_outputs = best_time (@() all_six (C, R, E, T, P), repeats) / n * 1e9;
       per_point_d(m, j) = d_only;
       % (a): about 2e7 part-point distances at most per timing
       na = min (n, max (1000, round (2e7 / parts)));
@@ -131,9 +131,6 @@ function on_one_thread (C, R, E, T, P)
   if (isempty (old)), unsetenv ("HULLKIT_NUM_THREADS"); else, setenv ("HULLKIT_NUM_THREADS", old); endif
 endfunction
 
-function all_five (C, R, E, T, P)
-  [d, part, q, s, k] = modelsnap (C, R, E, T, P);
-endfunction
 
 function [d, part] = loop_over_parts (C, R, E, T, P)
   % what a user writes without modelsnap: one call per part, then the minimum
