@@ -15,10 +15,12 @@ __all__ = ["HullkitError", "HullkitTypeError", "HullkitValueError", "HullkitRunt
 class HullkitError(Exception):
     """A call hullkit refused, before it did any work.
 
-    ``identifier`` is ``"<function>:<reason>"``; the reasons are
-    ``wrongType`` (not a real numeric array), ``wrongShape``,
+    ``identifier`` is ``"<function>:<reason>"``; the common reasons
+    are ``wrongType`` (not a real numeric array), ``wrongShape``,
     ``wrongThreads`` (the ``threads`` keyword) and ``badValue`` (a value
-    outside what the function accepts).
+    outside what the function accepts); some functions have their own,
+    named in their docstrings (``SphereModel:degenerateSlab``,
+    ``distance_transform_edt:readOnly``, ...).
 
     >>> import hullkit
     >>> try:

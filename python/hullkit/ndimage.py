@@ -75,6 +75,8 @@ def distance_transform_edt(
     the chosen element is nearest up to that rounding. Sampling steps must
     lie between 1e-100 and 1e100 in magnitude (others are refused with
     ``HullkitValueError``, ``distance_transform_edt:notSupported``).
+    Read-only ``distances`` or ``indices`` are refused before any work
+    (``HullkitValueError``, ``distance_transform_edt:readOnly``).
 
     Returns
     -------
