@@ -138,7 +138,7 @@ class DistancePlan {
   // Only for the Euclidean distance without spacing or index, where the
   // exact minimum, and so every result bit, is the same in either order.
   bool rows_first() const { return rows_first_; }
-  static constexpr std::int64_t kBandRows = 8;
+  static constexpr std::int64_t kBandRows = 32;
   double* scratch() const { return scratch_.get(); }
   int gap_axis() const { return gap_axis_; }
   bool envelope_before(int pass) const { return pass > first_envelope_; }
