@@ -44,60 +44,6 @@ ElementClass element_class(const mxArray* array) {
   }
 }
 
-// Outputs of at least this many bytes are made by the host's own zeros
-// (host_zeros): Octave copies every array a MEX file made with mxCreate*
-// when the call returns (a read and a write of each byte, into fresh
-// pages: 8.6 ns an element here on one thread, against 5.8 for the zero
-// fill), but hands back an array it made itself as it is. The call into
-// the host costs some 5 us, the copy of 1 MiB some 1000.
-constexpr std::size_t kHostZerosBytes = std::size_t{1} << 20;
-
-// zeros(sizes, class_name) made by the host's built-in function, or null
-// when that fails or gives anything but a real, full array of that class
-// and these sizes (a user's function shadowing `builtin` could). Errors
-// are trapped: nothing is thrown through the caller.
-mxArray* host_zeros(mxClassID id, const char* class_name, const std::vector<mwSize>& sizes) {
-  mxArray* dims = mxCreateDoubleMatrix(1, static_cast<mwSize>(sizes.size()), mxREAL);
-  if (dims == nullptr) return nullptr;
-  double* d = mxGetPr(dims);
-  for (std::size_t k = 0; k < sizes.size(); ++k) d[k] = static_cast<double>(sizes[k]);
-  mxArray* args[3] = {mxCreateString("zeros"), dims, mxCreateString(class_name)};
-  mxArray* result[1] = {nullptr};
-  mxArray* failure = args[0] != nullptr && args[2] != nullptr
-                         ? mexCallMATLABWithTrap(1, result, 3, args, "builtin")
-                         : nullptr;
-  for (mxArray* a : args) {
-    if (a != nullptr) mxDestroyArray(a);
-  }
-  if (failure != nullptr) {
-    mxDestroyArray(failure);
-    return nullptr;
-  }
-  mxArray* out = result[0];
-  if (out == nullptr) return nullptr;
-  bool fits = mxGetClassID(out) == id && !mxIsComplex(out) && !mxIsSparse(out) &&
-              mxGetNumberOfDimensions(out) == static_cast<mwSize>(sizes.size());
-  for (std::size_t k = 0; fits && k < sizes.size(); ++k) fits = mxGetDimensions(out)[k] == sizes[k];
-  if (fits && mxGetData(out) != nullptr) return out;
-  mxDestroyArray(out);
-  return nullptr;
-}
-
-// A real numeric output of these sizes, of element_bytes bytes an
-// element: large ones from host_zeros where it can, the rest (and large
-// ones where it cannot) uninitialised.
-mxArray* fresh_output(mxClassID id, const char* class_name, std::size_t element_bytes,
-                      std::vector<mwSize> sizes) {
-  // the host drops trailing singleton sizes beyond the second
-  while (sizes.size() > 2 && sizes.back() == 1) sizes.pop_back();
-  std::size_t count = 1;
-  for (mwSize s : sizes) count *= static_cast<std::size_t>(s);  // sizes checked by the caller
-  if (count >= kHostZerosBytes / element_bytes) {
-    if (mxArray* zeros = host_zeros(id, class_name, sizes)) return zeros;
-  }
-  return mxCreateUninitNumericArray(static_cast<mwSize>(sizes.size()), sizes.data(), id, mxREAL);
-}
-
 class MexCall final : public HostCall {
  public:
   MexCall(int output_count, mxArray** outputs, int input_count, const mxArray** inputs)
@@ -157,8 +103,8 @@ class MexCall final : public HostCall {
     check_output_slot(slot, output_count_);
     check_output_size(rows, columns);
     mxArray*& target = outputs_[slot - 1];
-    target = fresh_output(mxDOUBLE_CLASS, "double", sizeof(double),
-                          {static_cast<mwSize>(rows), static_cast<mwSize>(columns)});
+    target = mxCreateUninitNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(columns),
+                                         mxDOUBLE_CLASS, mxREAL);
     return mxGetPr(target);
   }
 
@@ -190,25 +136,23 @@ class MexCall final : public HostCall {
       sizes[i] = static_cast<mwSize>(dimensions[i]);
     }
     mxClassID id = mxDOUBLE_CLASS;
-    const char* name = "double";
-    std::size_t bytes = 8;
     switch (element) {
       case ElementClass::kDouble:
         break;
       case ElementClass::kSingle:
-        id = mxSINGLE_CLASS, name = "single", bytes = 4;
+        id = mxSINGLE_CLASS;
         break;
       case ElementClass::kUInt32:
-        id = mxUINT32_CLASS, name = "uint32", bytes = 4;
+        id = mxUINT32_CLASS;
         break;
       case ElementClass::kUInt64:
-        id = mxUINT64_CLASS, name = "uint64";
+        id = mxUINT64_CLASS;
         break;
       default:
         throw std::logic_error("the module made an output of a class it cannot make");
     }
     mxArray*& target = outputs_[slot - 1];
-    target = fresh_output(id, name, bytes, sizes);
+    target = mxCreateUninitNumericArray(static_cast<mwSize>(sizes.size()), sizes.data(), id, mxREAL);
     return mxGetData(target);
   }
 

@@ -57,8 +57,8 @@
 %! [d, idx] = envelopescan ([1; 0; 1]);
 %! assert ([d(2), idx(2)], [1 0]);
 
-%!test # outputs of a megabyte and more (the MEX build asks the host for them): the
-%! ## values, and neither an array made before nor an earlier result changes
+%!test # outputs of a megabyte and more: the values, and neither an array
+%! ## made before nor an earlier result changes
 %! image = zeros (600, 400);
 %! image([7 130000 239999]) = 1;
 %! [d0, idx0] = brute_force (image);
@@ -72,28 +72,6 @@
 %! assert (idx, idx0);
 %! assert (before, zeros (600, 400));
 %! assert (other(1), 0);
-
-%!test # the same when a function of the user's shadows the host's builtin
-%! folder = tempname ();
-%! mkdir (folder);
-%! fid = fopen (fullfile (folder, "builtin.m"), "w");
-%! fprintf (fid, "function varargout = builtin (varargin)\n  varargout = {zeros(2)};\nend\n");
-%! fclose (fid);
-%! image = zeros (600, 400);
-%! image([7 130000 239999]) = 1;
-%! [d0, idx0] = brute_force (image);
-%! state = warning ("off", "Octave:shadowed-function");
-%! addpath (folder);
-%! unwind_protect
-%!   [d, idx] = envelopescan (image);
-%! unwind_protect_cleanup
-%!   rmpath (folder);
-%!   warning (state);
-%!   delete (fullfile (folder, "builtin.m"));
-%!   rmdir (folder);
-%! end_unwind_protect
-%! assert (d, d0);
-%! assert (idx, idx0);
 
 %!test # no feature pixel: root of realmax and the corner indices
 %! [d, idx] = envelopescan (zeros (3, 4));
