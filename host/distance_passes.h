@@ -77,6 +77,20 @@ inline void run_distance_passes(const GatewayCall& call, const DistancePlan& pla
                                 const DistanceArrays& arrays) {
   const int threads = static_cast<int>(workspaces.size());
   prepare_distance_outputs(threads, plan, arrays);
+  if (threads > 1 && plan.rows_first()) {
+    // The row bands of pass 0 each write across every column at once: in
+    // fresh pages every thread would fault the same pages. Each thread
+    // first writes a zero byte into every 4 KiB page of its own 2 MiB
+    // pieces instead.
+    constexpr std::size_t page = 4096, piece = 512;
+    char* const bytes = static_cast<char*>(arrays.distance);
+    const std::size_t size = static_cast<std::size_t>(plan.elements()) * sizeof(double);
+    const std::size_t pages = (size + page - 1) / page;
+    parallel_over(call, std::min(threads, threads_for_items(pages, piece)), pages, piece,
+                  [&](int, std::size_t first, std::size_t last) {
+                    for (std::size_t p = first; p < last; ++p) bytes[p * page] = 0;
+                  });
+  }
   for (int pass = 0; pass < plan.passes(); ++pass) {
     const auto items = static_cast<std::size_t>(plan.items(pass));
     const std::size_t chunk = distance_chunk(plan, pass);
