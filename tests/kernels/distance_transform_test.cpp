@@ -403,13 +403,15 @@ TEST(DistanceTransform, TwoAxesGiveTheTwoDimensionalEntrysBits) {
 
 // Double distances of an image without index: the plan takes the gaps along
 // the rows first and the envelopes along the columns. Against brute force
-// and against the passes taken by axis, on bands of every raggedness (m
-// from 2 to 17 around the 8-row band), rows and columns without features,
+// and against the passes taken by axis, on bands of every raggedness
+// (images of fewer rows than a band, one, two and three bands with ragged
+// ends), rows and columns without features,
 // every pixel type and both rules, split into ranges.
 TEST(DistanceTransform, RowsFirstPlanMatchesBruteForceAndTheAxisOrder) {
   std::mt19937_64 rng(31);
-  const std::pair<int64_t, int64_t> shapes[] = {{2, 2},  {2, 9},  {7, 3},  {8, 8},
-                                                {9, 12}, {16, 5}, {17, 21}, {40, 2}};
+  const std::pair<int64_t, int64_t> shapes[] = {{2, 2},  {2, 9},  {7, 3},  {8, 8},  {9, 12},
+                                                {16, 5}, {17, 21}, {31, 4}, {32, 3}, {33, 6},
+                                                {40, 2}, {64, 3}, {71, 5}};
   int trial = 0;
   for (auto [m, n] : shapes) {
     for (double density : {0.0, 0.02, 0.15, 0.6, 1.0}) {
