@@ -12,11 +12,24 @@ function P = hullkit_depth_frame (C, R, E, T, pixels, noise)
 %   least 10^4), keeping the samples on the model's outer surface that face
 %   the camera and, per pixel, the one nearest to the camera. Reproducible:
 %   it draws from its own seeded generator and restores the caller's.
+%   PIXELS must be a whole number of at least 1 and NOISE a finite number
+%   of at least 0 (others are refused, hullkit_depth_frame:badValue).
 %
 %   See also HULLKIT_HAND, MODELSNAP.
   if (nargin < 6)
     noise = 0.05;
   end
+  if (! (isnumeric (pixels) && isreal (pixels) && isscalar (pixels) ...
+         && pixels >= 1 && pixels == fix (pixels) && isfinite (pixels)))
+    error ("hullkit_depth_frame:badValue", ...
+           "hullkit_depth_frame: PIXELS must be a whole number of at least 1");
+  end
+  if (! (isnumeric (noise) && isreal (noise) && isscalar (noise) ...
+         && noise >= 0 && isfinite (noise)))
+    error ("hullkit_depth_frame:badValue", ...
+           "hullkit_depth_frame: NOISE must be a finite number of at least 0");
+  end
+  pixels = double (pixels); noise = double (noise);
   state = rand ('state'); nstate = randn ('state');
   rand ('state', 1); randn ('state', 1);
   restore = onCleanup (@() restore_generators (state, nstate));

@@ -33,3 +33,20 @@
 %! assert (std (P(3, :) - P0(3, :)), 0.2, 0.02);
 %! [~, ~, ~, ~, D] = hullkit_hand ();
 %! assert (isequal (D, hullkit_depth_frame (C, R, E, T, 100, 0.05)));
+
+## A pixel count that is no whole number of at least 1, or a noise that is
+## negative or not finite, is refused before any work.
+%!test
+%! [C, R, E, T] = hullkit_hand ();
+%! bad = {{0, 0.05}, {-3, 0.05}, {2.5, 0.05}, {NaN, 0.05}, {Inf, 0.05}, ...
+%!        {[10 10], 0.05}, {"a", 0.05}, {10, -0.1}, {10, NaN}, {10, Inf}, ...
+%!        {10, 1i}, {10, [0 1]}};
+%! for k = 1:numel (bad)
+%!   try
+%!     hullkit_depth_frame (C, R, E, T, bad{k}{:});
+%!     error ("case %d was not refused", k);
+%!   catch err
+%!     assert (err.identifier, "hullkit_depth_frame:badValue");
+%!   end
+%! end
+%! assert (rows (hullkit_depth_frame (C, R, E, T, int32 (8), single (0))), 3);
