@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# What a call pays for its threads (ours beside fresh threads and OpenMP,
+# What a call pays for its threads (ours beside fresh threads and OpenMP as it
+# comes and with passive waiting,
 # bench/thread_start_bench.cpp) and how capsulegap's time falls with
 # threads at 10^4 to 10^6 points (bench/thread_scaling_bench.m), in one run.
 set -euo pipefail
