@@ -49,8 +49,9 @@ bool packet_open(const Packet& packet, double bound) { return !(bound > packet.l
 // A point the packet search answers: finite, and within the range the batch
 // kernels compute without scaling; otherwise nearest_part answers it.
 bool packet_point(const SphereModel& model, const Vec3& p) {
-  return !out_of_range(p.x, 2) && !out_of_range(p.y, 2) && !out_of_range(p.z, 2) &&
-         std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) &&
+  const bool out = bits_out_of_range(p.x, 2) | bits_out_of_range(p.y, 2) |
+                   bits_out_of_range(p.z, 2);
+  return !out && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) &&
          !needs_every_part(model, p);
 }
 
@@ -103,6 +104,13 @@ void part_bounds(const Packet& packet, const SphereModel& model, const ModelPart
   }
 }
 
+// The largest of the points' bests.
+double largest_best(const Packet& packet) {
+  double largest = -std::numeric_limits<double>::infinity();
+  for (int i = 0; i < packet.n; ++i) largest = std::max(largest, packet.best[i]);
+  return largest;
+}
+
 // The part's distances for the points whose bound does not exceed their
 // best (all points without bounds), through the batch kernels, and the
 // model's tie rule.
@@ -150,9 +158,11 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
     // a distance above the point's best neither replaces it nor ties
     slab_signed_distances(model.slabs[part.form].geometry, gathered, count, ceiling, distances);
   }
+  bool replaced = false;
   for (int j = 0; j < count; ++j) {
     const int i = which[j];
     if (replaces(distances[j], number, packet.best[i], packet.part[i])) {
+      replaced = true;
       packet.best[i] = distances[j];
       packet.part[i] = number;
       if (!keep) continue;
@@ -167,25 +177,15 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
       }
     }
   }
-  double largest = -std::numeric_limits<double>::infinity();
-  for (int i = 0; i < packet.n; ++i) largest = std::max(largest, packet.best[i]);
-  packet.largest_best = largest;
+  if (replaced) packet.largest_best = largest_best(packet);
 }
 
-// Whether some point's bound does not exceed its best; the smallest such
-// bound goes to `lowest`.
+// Whether some point's bound does not exceed its best.
 HULLKIT_BATCH_CLONES
-bool any_open(const Packet& packet, const double* bound, double& lowest) {
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  int open = 0;
-  double low = inf;
-#pragma omp simd reduction(| : open) reduction(min : low)
-  for (int i = 0; i < packet.n; ++i) {
-    const bool point_open = !(bound[i] > packet.best[i]);
-    open |= point_open;
-    low = std::min(low, point_open ? bound[i] : inf);
-  }
-  lowest = low;
+bool any_open(const Packet& packet, const double* bound) {
+  std::int64_t open = 0;
+#pragma omp simd reduction(| : open)
+  for (int i = 0; i < packet.n; ++i) open |= !(bound[i] > packet.best[i]) ? 1 : 0;
   return open != 0;
 }
 
@@ -231,10 +231,14 @@ void search(const SphereModel& model, const ModelHierarchy& tree, const PacketGu
         const std::uint32_t number = tree.order[i];
         if (guessed(tried, number)) continue;  // its distances are known
         const ModelPart& part = model.parts[number];
-        if (!packet_open(packet, packet_bound(packet, part.bounds, part.max_radius))) continue;
+        // ordered by the bound over the packet's box (the order decides
+        // only how much later candidates skip)
+        const double lowest = packet_bound(packet, part.bounds, part.max_radius);
+        if (!packet_open(packet, lowest)) continue;
         Candidate& candidate = candidates[count];
         part_bounds(packet, model, part, candidate.bound);
-        if (!any_open(packet, candidate.bound, candidate.lowest)) continue;
+        if (!any_open(packet, candidate.bound)) continue;
+        candidate.lowest = lowest;
         candidate.part = number;
         int j = count++;
         for (; j > 0 && candidate.lowest < candidates[order[j - 1]].lowest; --j) {

@@ -107,8 +107,10 @@ void answer_span(const SphereModel& model, const ModelHierarchy& tree, const dou
         const Box grown = empty ? Box{q, q} : merged(box, {q, q});
         // the second half of the packet only within half the neighbourhood:
         // a dense cloud fills whole packets, a sparse one keeps small ones
+        // (compared squared: the packets' extent only decides their speed)
         const double reach = n < kPacketSize / 2 ? tree.neighbourhood : tree.neighbourhood / 2;
-        if (!empty && point_distance(grown.lo, grown.hi) > reach) break;
+        const Vec3 extent = grown.hi - grown.lo;
+        if (!empty && dot(extent, extent) > reach * reach) break;
         box = grown;
         empty = false;
       }
