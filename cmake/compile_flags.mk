@@ -16,5 +16,5 @@ HULLKIT_RESULT_FLAGS = -ffp-contract=off
 # loops use vector square roots (errno is never read), -fno-trapping-math
 # lets them select between computed values (no floating-point trap is ever
 # enabled). Paths from the top of the source tree.
-HULLKIT_BATCH_SOURCES = geometry/capsule_distance_batch.cpp geometry/slab_distance_batch.cpp geometry/model_packet.cpp geometry/projection_batch.cpp geometry/packet_answers.cpp imaging/distance_transform.cpp
+HULLKIT_BATCH_SOURCES = geometry/capsule_distance_batch.cpp geometry/slab_distance_batch.cpp geometry/model_packet.cpp geometry/projection_batch.cpp geometry/packet_answers.cpp imaging/distance_transform.cpp imaging/rows_first_pass.cpp
 HULLKIT_BATCH_FLAGS = -O3 -fopenmp-simd -fno-math-errno -fno-trapping-math

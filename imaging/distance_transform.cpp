@@ -7,7 +7,11 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "imaging/distance_passes_internal.h"
+
 namespace hullkit {
+
+using namespace distance_detail;
 
 namespace {
 
@@ -23,7 +27,6 @@ namespace {
 #endif
 constexpr std::int64_t kNarrowSide = HULLKIT_NARROW_SIDE;
 constexpr std::int64_t kWideSide = HULLKIT_WIDE_SIDE;
-enum Arithmetic { kNarrow, kWide, kHuge, kSpaced, kCones };
 
 // Lines transformed together in the passes after the first: one gather
 // reads this many consecutive doubles of each line position, half a cache
@@ -270,41 +273,6 @@ void first_pass(const DistancePlan& plan, std::int64_t first, std::int64_t last,
   }
 }
 
-// f(pixels, at_least) with the image as an array of its pixel type and the
-// pixel rule as std::true_type (kAtLeast) or std::false_type (kNonzero).
-template <class F>
-void with_pixels(const DistanceProblem& problem, const void* image, F f) {
-  const bool at_least = problem.rule == PixelRule::kAtLeast;
-  switch (problem.pixel) {
-    case PixelType::kDouble:
-      if (at_least) {
-        f(static_cast<const double*>(image), std::true_type{});
-      } else {
-        f(static_cast<const double*>(image), std::false_type{});
-      }
-      break;
-    case PixelType::kSingle:
-      if (at_least) {
-        f(static_cast<const float*>(image), std::true_type{});
-      } else {
-        f(static_cast<const float*>(image), std::false_type{});
-      }
-      break;
-    case PixelType::kUInt8:
-      f(static_cast<const std::uint8_t*>(image), std::false_type{});
-      break;
-    case PixelType::kUInt16:
-      f(static_cast<const std::uint16_t*>(image), std::false_type{});
-      break;
-    case PixelType::kUInt32:
-      f(static_cast<const std::uint32_t*>(image), std::false_type{});
-      break;
-    case PixelType::kUInt64:
-      f(static_cast<const std::uint64_t*>(image), std::false_type{});
-      break;
-  }
-}
-
 // The outward search (parabola_local_line) on a narrow envelope line with
 // features at about a quarter of its positions or more: true when it decided the
 // line, whose samples it then replaced by the results (the positions in
@@ -335,109 +303,13 @@ bool local_line(const Arith& arith, DistanceWorkspace& w, double* line, std::int
   return true;
 }
 
-// ---- The passes of a rows_first plan (an image of m x n, m, n >= 2).
+}  // namespace
 
-// Pass 0: bands [first, last) of kBandRows rows. A forward sweep over the
-// columns keeps, per row, the last feature's column at or before c in the
-// band scratch (-n for none); a backward one, stepping on from that, keeps
-// the next feature's column at or after c (2n for none) and writes the
-// smaller gap as a double, kNoFeature where the row has no feature (a gap
-// of n or more). All of it fits 32 bits (n < 2^30). The rows of a band are
-// independent, so each step is one loop over them, of a fixed length for
-// a whole band.
-template <std::int64_t Rows, class Pixel, bool AtLeast>
-void rows_first_band(std::int64_t rows, std::int64_t m, std::int64_t n, double threshold,
-                     const Pixel* image, std::int32_t* band, double* gaps) {
-  constexpr std::int64_t R = DistancePlan::kBandRows;
-  if (Rows != 0) rows = Rows;
-  const auto n32 = static_cast<std::int32_t>(n);
-  std::int32_t above[R];
-  for (std::int64_t i = 0; i < R; ++i) above[i] = -n32;
-  for (std::int64_t c = 0; c < n; ++c) {
-    const Pixel* const x = image + m * c;
-    std::int32_t* const kept = band + R * c;
-    const auto c32 = static_cast<std::int32_t>(c);
-    for (std::int64_t i = 0; i < rows; ++i) {
-      const bool feature = AtLeast ? !(threshold > static_cast<double>(x[i])) : x[i] != Pixel(0);
-      above[i] = feature ? c32 : above[i];
-      kept[i] = above[i];
-    }
-  }
-  std::int32_t below[R];
-  for (std::int64_t i = 0; i < R; ++i) below[i] = 2 * n32;
-  for (std::int64_t c = n - 1; c >= 0; --c) {
-    const std::int32_t* const kept = band + R * c;
-    double* const g = gaps + m * c;
-    const auto c32 = static_cast<std::int32_t>(c);
-    for (std::int64_t i = 0; i < rows; ++i) {
-      const std::int32_t up = kept[i];
-      below[i] = up == c32 ? c32 : below[i];
-      const std::int32_t gap = std::min(c32 - up, below[i] - c32);
-      g[i] = gap < n32 ? static_cast<double>(gap) : kNoFeature;
-    }
-  }
+bool distance_detail::narrow_local_line(DistanceWorkspace& w, double* line, std::int64_t n) {
+  return local_line<false>(WholeArithmetic<NarrowFraction>{true, true}, w, line, n, nullptr);
 }
 
-template <class Pixel, bool AtLeast>
-void rows_first_gaps(const DistancePlan& plan, DistanceWorkspace& w, std::int64_t first,
-                     std::int64_t last, const Pixel* image, double* gaps) {
-  constexpr std::int64_t R = DistancePlan::kBandRows;
-  const DistanceProblem& problem = plan.problem();
-  const std::int64_t m = problem.sides[0], n = problem.sides[1];
-  for (std::int64_t item = first; item < last; ++item) {
-    const std::int64_t r0 = item * R;
-    const std::int64_t rows = std::min(R, m - r0);
-    if (rows == R) {
-      rows_first_band<R, Pixel, AtLeast>(R, m, n, problem.threshold, image + r0, w.band.get(),
-                                         gaps + r0);
-    } else {
-      rows_first_band<0, Pixel, AtLeast>(rows, m, n, problem.threshold, image + r0, w.band.get(),
-                                         gaps + r0);
-    }
-  }
-}
-
-// Pass 1: columns [first, last), each a contiguous line of the distance
-// output holding pass 0's gaps, replaced by the final distances.
-template <class Arith>
-void rows_first_envelopes(const Arith& arith, EnvelopeScratch<typename Arith::Level,
-                                                              typename Arith::Den>& envelope,
-                          DistanceWorkspace& w, bool local, std::int64_t m, std::int64_t first,
-                          std::int64_t last, double* distance) {
-  for (std::int64_t c = first; c < last; ++c) {
-    double* const line = distance + m * c;
-    if (local && local_line<false>(arith, w, line, m, nullptr)) continue;
-    if (parabola_envelope_line<false>(arith, line, m, envelope, nullptr)) continue;
-    for (std::int64_t q = 0; q < m; ++q) line[q] = kRootOfNoFeature;  // no feature anywhere
-  }
-}
-
-void rows_first_pass(const DistancePlan& plan, DistanceWorkspace& w, int pass, std::int64_t first,
-                     std::int64_t last, const DistanceArrays& arrays) {
-  auto* const distance = static_cast<double*>(arrays.distance);
-  const std::int64_t m = plan.problem().sides[0];
-  if (pass == 0) {
-    with_pixels(plan.problem(), arrays.image, [&](const auto* pixels, auto at_least) {
-      using Pixel = std::remove_const_t<std::remove_pointer_t<decltype(pixels)>>;
-      rows_first_gaps<Pixel, decltype(at_least)::value>(plan, w, first, last, pixels, distance);
-    });
-    return;
-  }
-  switch (plan.arithmetic(1)) {
-    case kNarrow:
-      rows_first_envelopes(WholeArithmetic<NarrowFraction>{true, true}, w.envelopes[0], w, true,
-                           m, first, last, distance);
-      break;
-    case kWide:
-      rows_first_envelopes(WholeArithmetic<WideFraction>{true, true}, w.envelopes[0], w, false,
-                           m, first, last, distance);
-      break;
-    default:
-      rows_first_envelopes(WholeArithmetic<HugeFraction>{true, true}, w.huge_envelope, w, false,
-                           m, first, last, distance);
-      break;
-  }
-}
+namespace {
 
 // ---- Passes k >= 1: blocks of kBlockRows lines along axis k.
 
