@@ -86,6 +86,27 @@ NearestPart nearest_part(const SphereModel& model, const ModelHierarchy& tree, c
 
 namespace {
 
+// Whether neighbouring points mostly follow each other already: the median
+// distance between consecutive points, sampled at up to `most_samples` (at
+// most 255) places spread over the points, at most an eighth of the
+// neighbourhood (a depth frame in scan order: about 1/24 for the hand's at
+// 100 x 100 pixels).
+bool in_neighbour_order(const ModelHierarchy& tree, const double* points, std::size_t n,
+                        std::size_t most_samples) {
+  constexpr std::size_t kSamples = 255;
+  if (n < 2) return true;
+  const std::size_t samples = std::min({most_samples, kSamples, n - 1});
+  double gaps[kSamples];
+  for (std::size_t k = 0; k < samples; ++k) {
+    const std::size_t i = k * (n - 1) / samples;
+    const double* p = points + 3 * i;
+    const double gap = point_distance({p[0], p[1], p[2]}, {p[3], p[4], p[5]});
+    gaps[k] = gap == gap ? gap : std::numeric_limits<double>::infinity();  // NaN: far
+  }
+  std::nth_element(gaps, gaps + samples / 2, gaps + samples);
+  return gaps[samples / 2] <= tree.neighbourhood / 8;
+}
+
 // Answers the `count` points of a span (contiguous, 3 × count) in the order
 // local[0 … count), point j writing its answers at index[j].
 void answer_span(const SphereModel& model, const ModelHierarchy& tree, const double* span_points,
@@ -133,35 +154,19 @@ void query_model(const SphereModel& model, const ModelHierarchy& tree, const dou
   std::size_t index[kQuerySpan];
   for (std::size_t span = begin; span < end; span += kQuerySpan) {
     const std::size_t count = std::min(kQuerySpan, end - span);
-    // neighbours in one packet, in whatever order the points come
-    cell_order(points + 3 * span, count, tree.nodes[0].bounds, local);
+    // neighbours in one packet, in whatever order the points come: a span
+    // whose consecutive points are mostly close (a scan) is answered as it
+    // comes, as its packets then follow the scan and each one's guesses
+    // (the parts of the one before) are mostly right
+    if (in_neighbour_order(tree, points + 3 * span, count, 31)) {
+      for (std::size_t j = 0; j < count; ++j) local[j] = static_cast<std::uint16_t>(j);
+    } else {
+      cell_order(points + 3 * span, count, tree.nodes[0].bounds, local);
+    }
     for (std::size_t j = 0; j < count; ++j) index[j] = span + j;
     answer_span(model, tree, points + 3 * span, count, local, index, guesses, outputs);
   }
 }
-
-namespace {
-
-// Whether neighbouring points mostly follow each other already: the median
-// distance between consecutive points, sampled at up to 255 places spread
-// over the points, at most an eighth of the neighbourhood (a depth frame in
-// scan order: about 1/24 for the hand's at 100 x 100 pixels).
-bool in_neighbour_order(const ModelHierarchy& tree, const double* points, std::size_t n) {
-  constexpr std::size_t kSamples = 255;
-  if (n < 2) return true;
-  const std::size_t samples = std::min(kSamples, n - 1);
-  double gaps[kSamples];
-  for (std::size_t k = 0; k < samples; ++k) {
-    const std::size_t i = k * (n - 1) / samples;
-    const double* p = points + 3 * i;
-    const double gap = point_distance({p[0], p[1], p[2]}, {p[3], p[4], p[5]});
-    gaps[k] = gap == gap ? gap : std::numeric_limits<double>::infinity();  // NaN: far
-  }
-  std::nth_element(gaps, gaps + samples / 2, gaps + samples);
-  return gaps[samples / 2] <= tree.neighbourhood / 8;
-}
-
-}  // namespace
 
 std::vector<std::uint32_t> query_order(const ModelHierarchy& tree, const double* points,
                                        std::size_t n) {
@@ -170,7 +175,7 @@ std::vector<std::uint32_t> query_order(const ModelHierarchy& tree, const double*
 }
 
 bool orders(const ModelHierarchy& tree, const double* points, std::size_t n) {
-  return n <= kLargestQueryOrder && !in_neighbour_order(tree, points, n);
+  return n <= kLargestQueryOrder && !in_neighbour_order(tree, points, n, 255);
 }
 
 void order_cells(const ModelHierarchy& tree, const double* points, std::size_t begin,

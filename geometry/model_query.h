@@ -57,11 +57,11 @@ constexpr std::size_t kQuerySpan = 1024;
 // Answers the points begin … end − 1, each as nearest_part does, bit for
 // bit: independent of how a larger range is split, so threads may take
 // parts of it. Neighbouring points mostly share their nearest part and
-// their search: every kQuerySpan points are put in the order of the cells
-// of a grid over the model (whatever order they come in) and answered in
-// packets of neighbours that traverse the hierarchy together, each part
-// evaluated for the packet's points by the batch kernels. Allocates
-// nothing.
+// their search: every kQuerySpan points whose consecutive points are not
+// mostly close are put in the order of the cells of a grid over the model
+// (a span that is, as a scan, keeps its order), and answered in packets of
+// neighbours that traverse the hierarchy together, each part evaluated for
+// the packet's points by the batch kernels. Allocates nothing.
 void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
                  std::size_t begin, std::size_t end, const ModelQueryOutputs& outputs);
 
