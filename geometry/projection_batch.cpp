@@ -42,6 +42,25 @@ struct BlockValues {
   double winner[kBlock];  // 0, 1, 2; 3 for the pair rule
 };
 
+// The pair rule for edge point j (two or three edges contain it), from the
+// edges' projections the block kept: the plain projections the single-point
+// kernel forms, so its radii, offsets and depths are the same bits and so is
+// its winner.
+int pair_rule_winner(const SlabGeometry& slab, const BlockValues& v, std::size_t j) {
+  const Vec3 p = v.e.get(j);
+  bool contains[3];
+  Vec3 surface[3];
+  double depth[3];
+  for (int k = 0; k < 3; ++k) {
+    const Vec3 s = v.s[k].get(j);
+    surface[k] = v.t[k].get(j);
+    const double radius = point_distance(surface[k], s), offset = point_distance(p, s);
+    contains[k] = radius >= offset;
+    depth[k] = radius - offset;
+  }
+  return containing_edges_winner(slab, contains, surface, depth);
+}
+
 HULLKIT_BATCH_CLONES
 void slab_block(const SlabGeometry& slab, const double* points, std::size_t n,
                 SlabProjection* out, BlockValues& v) {
@@ -95,13 +114,10 @@ void slab_block(const SlabGeometry& slab, const double* points, std::size_t n,
   }
   for (std::size_t j = 0; j < m; ++j) {
     const std::size_t i = v.edge_point[j];
-    const int k = static_cast<int>(v.winner[j]);
-    if (k == 3) {
-      out[i] = project_onto_slab_in_frame(slab, v.p.get(i));  // the pair rule
-    } else {
-      out[i] = {static_cast<SlabFeature>(static_cast<int>(SlabFeature::edge1) + k),
-                v.s[k].get(j), v.t[k].get(j)};
-    }
+    int k = static_cast<int>(v.winner[j]);
+    if (k == 3) k = pair_rule_winner(slab, v, j);
+    out[i] = {static_cast<SlabFeature>(static_cast<int>(SlabFeature::edge1) + k),
+              v.s[k].get(j), v.t[k].get(j)};
   }
 }
 

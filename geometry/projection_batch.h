@@ -17,7 +17,7 @@ void capsule_projections(const PreparedCapsule& capsule, const double* points, s
 // out[i] = project_onto_slab_in_frame(slab, p_i), bit for bit, for points
 // already in the Slab's frame: the face rules and the three edges for
 // blocks of points at a time, branch-free, the rare points of the pair rule
-// by the single-point kernel. Allocates nothing.
+// from the edges' projections already formed. Allocates nothing.
 void slab_projections_in_frame(const SlabGeometry& slab, const double* points, std::size_t n,
                                SlabProjection* out);
 
