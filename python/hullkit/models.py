@@ -62,22 +62,41 @@ def hand_model(copies: int = 1) -> HandModel:
     if isinstance(copies, bool) or not isinstance(copies, (int, np.integer)) or copies < 1:
         raise HullkitValueError(f"hand_model: copies (argument 1) must be a whole number of at "
                                 f"least 1, not {copies!r}", "hand_model:badValue")
+    if copies > _MOST_COPIES:
+        raise HullkitValueError(f"hand_model: copies (argument 1) is {copies}; at most "
+                                f"{_MOST_COPIES} copies make a model SphereModel takes (its part "
+                                f"numbers fit in 32 bits)", "hand_model:badValue")
     centres, radii, capsules, slabs = _one_hand()
     if copies == 1:
         return HandModel(centres, radii, capsules, slabs)
+    copies = int(copies)
     side = math.ceil(math.sqrt(copies))
     count = len(centres)
-    parts = []
-    for h in range(1, copies + 1):
-        i, j = (h - 1) % side + 1, (h - 1) // side + 1
-        a = 0.3 * math.sin(1.7 * h)  # a little turn about z
-        cos_a, sin_a = math.cos(a), math.sin(a)
-        x, y, z = centres[:, 0], centres[:, 1], centres[:, 2]
-        turned = np.stack([cos_a * x - sin_a * y + 14 * i,
-                           sin_a * x + cos_a * y + 16 * j,
-                           z + 2 * math.sin(h)], axis=1)
-        parts.append((turned, radii, capsules + (h - 1) * count, slabs + (h - 1) * count))
-    return HandModel(*(np.concatenate(group) for group in zip(*parts)))
+    # the whole model first, so that one too large for memory fails at once;
+    # row h - 1 of each array is copy h
+    turned = np.empty((copies, count, 3))
+    copied_capsules = np.empty((copies,) + capsules.shape, dtype=capsules.dtype)
+    copied_slabs = np.empty((copies,) + slabs.shape, dtype=slabs.dtype)
+    # each copy's turn and lift from the scalar sines and cosines, then the
+    # coordinates of all copies at once
+    a = np.fromiter((0.3 * math.sin(1.7 * h) for h in range(1, copies + 1)), float, copies)
+    cos_a = np.fromiter((math.cos(t) for t in a), float, copies)[:, None]
+    sin_a = np.fromiter((math.sin(t) for t in a), float, copies)[:, None]
+    lift = np.fromiter((2 * math.sin(h) for h in range(1, copies + 1)), float, copies)[:, None]
+    h = np.arange(1, copies + 1)[:, None]
+    x, y, z = centres[:, 0], centres[:, 1], centres[:, 2]
+    turned[:, :, 0] = cos_a * x - sin_a * y + 14 * ((h - 1) % side + 1)
+    turned[:, :, 1] = sin_a * x + cos_a * y + 16 * ((h - 1) // side + 1)
+    turned[:, :, 2] = z + lift
+    offsets = (h - 1)[:, :, None] * count
+    np.add(capsules, offsets, out=copied_capsules)
+    np.add(slabs, offsets, out=copied_slabs)
+    return HandModel(turned.reshape(-1, 3), np.tile(radii, copies),
+                     copied_capsules.reshape(-1, 2), copied_slabs.reshape(-1, 3))
+
+
+# The most copies whose 31 parts each SphereModel numbers in 32 bits.
+_MOST_COPIES = 4294967294 // 31
 
 
 def _one_hand() -> HandModel:

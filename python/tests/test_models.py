@@ -60,6 +60,16 @@ def test_hand_refuses_what_is_no_count(copies):
     assert error.value.identifier == "hand_model:badValue"
 
 
+@pytest.mark.parametrize("copies", [4294967294 // 31 + 1, 10**9, np.int64(2**62)])
+def test_hand_refuses_more_copies_than_a_model_numbers_at_once(copies):
+    # one copy more than SphereModel numbers in 32 bits is refused before
+    # any work (the model would be built first, for minutes, or fail for its
+    # memory)
+    with pytest.raises(hullkit.HullkitValueError, match="at most 138547332 copies") as error:
+        models.hand_model(copies)
+    assert error.value.identifier == "hand_model:badValue"
+
+
 def test_depth_frame_sees_the_outer_surface_from_above():
     hand = models.hand_model()
     model = hullkit.SphereModel(*hand)
