@@ -46,6 +46,42 @@ double packet_bound(const Packet& packet, const Box& box, double max_radius) {
 // Whether some point's best is at least `bound` (NaN: all are).
 bool packet_open(const Packet& packet, double bound) { return !(bound > packet.largest_best); }
 
+// packet_bound of a part, raised where its shape gives more: a Slab's
+// directions over the packet's box (the smallest p·w_k in the box is at a
+// corner), a Capsule's (prepared unscaled) distance from the box's centre
+// to its axis less the box's half diagonal and its larger radius. The same
+// bounds part_bounds takes point by point, taken for the whole box (their
+// rounding, a few units in the last place, far below the slack), so a part
+// this bound excludes for every point is skipped before part_bounds.
+double packet_part_bound(const Packet& packet, const SphereModel& model, const ModelPart& part) {
+  double bound = packet_bound(packet, part.bounds, part.max_radius);
+  const double slack = bound_slack(packet.largest_margin, part.max_radius);
+  const Box& b = packet.bounds;
+  if (part.shape == PartShape::capsule) {
+    if (part.to_frame != 1) return bound;
+    const PreparedCapsule& capsule = model.capsules[part.form];
+    const Vec3 half{0.5 * (b.hi.x - b.lo.x), 0.5 * (b.hi.y - b.lo.y), 0.5 * (b.hi.z - b.lo.z)};
+    const Vec3 d{(b.lo.x + half.x) - capsule.c1.x, (b.lo.y + half.y) - capsule.c1.y,
+                 (b.lo.z + half.z) - capsule.c1.z};
+    const Vec3 u = capsule.u;
+    const double along = dot(d, u) / capsule.uu;
+    const double t = along > 0 ? (along < 1 ? along : 1.0) : 0.0;
+    const Vec3 off{d.x - t * u.x, d.y - t * u.y, d.z - t * u.z};
+    const double gap = length(off) - length(half);
+    return larger(bound, (gap - capsule.r1) - slack);
+  }
+  const SlabPart& slab = model.slabs[part.form];
+  for (int k = 0; k < kSlabBoundDirections; ++k) {
+    const Vec3 w = slab.bound_directions[k];
+    const double lowest = ((w.x > 0 ? b.lo.x * w.x : b.hi.x * w.x) +
+                           (w.y > 0 ? b.lo.y * w.y : b.hi.y * w.y)) +
+                          (w.z > 0 ? b.lo.z * w.z : b.hi.z * w.z);
+    bound = larger(bound, (lowest - slab.bound_support[k]) - slack);
+  }
+  return bound;
+}
+
+
 // A point the packet search answers: finite, and within the range the batch
 // kernels compute without scaling; otherwise nearest_part answers it.
 bool packet_point(const SphereModel& model, const Vec3& p) {
@@ -70,37 +106,51 @@ void box_bounds(const Packet& packet, const Box& box, double max_radius, double*
 // directions taken for every point: the larger of two lower bounds is one),
 // and for a Capsule (prepared unscaled) the distance to its axis less its
 // larger radius: the Capsule lies inside that tube, so nowhere nearer and
-// nowhere deeper (a few units of rounding, far below the slack).
+// nowhere deeper (a few units of rounding, far below the slack). One loop
+// over the points, each point's bounds kept in registers.
 HULLKIT_BATCH_CLONES
 void part_bounds(const Packet& packet, const SphereModel& model, const ModelPart& part,
                  double* bound) {
-  box_bounds(packet, part.bounds, part.max_radius, bound);
+  const Box box = part.bounds;
+  const double max_radius = part.max_radius;
   if (part.shape == PartShape::capsule) {
-    if (part.to_frame != 1) return;
+    if (part.to_frame != 1) {
+      box_bounds(packet, box, max_radius, bound);
+      return;
+    }
     const PreparedCapsule& capsule = model.capsules[part.form];
     const Vec3 c = capsule.c1, u = capsule.u;
     const double inverse = 1 / capsule.uu, radius = capsule.r1;
 #pragma omp simd
     for (int i = 0; i < packet.n; ++i) {
-      const Vec3 d{packet.x[i] - c.x, packet.y[i] - c.y, packet.z[i] - c.z};
+      const Vec3 p{packet.x[i], packet.y[i], packet.z[i]};
+      const double slack = bound_slack(packet.margin[i], max_radius);
+      const Vec3 d{p.x - c.x, p.y - c.y, p.z - c.z};
       const double along = dot(d, u) * inverse;
       const double t = along > 0 ? (along < 1 ? along : 1.0) : 0.0;
       const Vec3 off{d.x - t * u.x, d.y - t * u.y, d.z - t * u.z};
-      const double slack = bound_slack(packet.margin[i], part.max_radius);
-      bound[i] = larger(bound[i], (std::sqrt(dot(off, off)) - radius) - slack);
+      bound[i] = larger(distance_lower_bound(box, max_radius, p, slack),
+                        (std::sqrt(dot(off, off)) - radius) - slack);
     }
     return;
   }
+  // the directions copied, so that the loop knows they are not `bound`
   const SlabPart& slab = model.slabs[part.form];
+  double wx[kSlabBoundDirections], wy[kSlabBoundDirections], wz[kSlabBoundDirections],
+      support[kSlabBoundDirections];
   for (int k = 0; k < kSlabBoundDirections; ++k) {
-    const Vec3 w = slab.bound_directions[k];
-    const double support = slab.bound_support[k];
+    wx[k] = slab.bound_directions[k].x, wy[k] = slab.bound_directions[k].y;
+    wz[k] = slab.bound_directions[k].z, support[k] = slab.bound_support[k];
+  }
 #pragma omp simd
-    for (int i = 0; i < packet.n; ++i) {
-      const Vec3 p{packet.x[i], packet.y[i], packet.z[i]};
-      const double slack = bound_slack(packet.margin[i], part.max_radius);
-      bound[i] = larger(bound[i], (dot(p, w) - support) - slack);
+  for (int i = 0; i < packet.n; ++i) {
+    const Vec3 p{packet.x[i], packet.y[i], packet.z[i]};
+    const double slack = bound_slack(packet.margin[i], max_radius);
+    double b = distance_lower_bound(box, max_radius, p, slack);
+    for (int k = 0; k < kSlabBoundDirections; ++k) {
+      b = larger(b, (dot(p, {wx[k], wy[k], wz[k]}) - support[k]) - slack);
     }
+    bound[i] = b;
   }
 }
 
@@ -233,7 +283,7 @@ void search(const SphereModel& model, const ModelHierarchy& tree, const PacketGu
         const ModelPart& part = model.parts[number];
         // ordered by the bound over the packet's box (the order decides
         // only how much later candidates skip)
-        const double lowest = packet_bound(packet, part.bounds, part.max_radius);
+        const double lowest = packet_part_bound(packet, model, part);
         if (!packet_open(packet, lowest)) continue;
         Candidate& candidate = candidates[count];
         part_bounds(packet, model, part, candidate.bound);
