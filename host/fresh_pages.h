@@ -17,6 +17,9 @@
 
 namespace hullkit::host {
 
+// The large pages asked for: 2 MiB.
+constexpr std::size_t kLargePageBytes = std::size_t{1} << 21;
+
 // Addresses [first, last).
 struct AddressRange {
   std::uintptr_t first = 0, last = 0;
@@ -25,7 +28,7 @@ struct AddressRange {
 // The whole large pages inside the array of `bytes` bytes at data (an
 // empty range for a small one).
 inline AddressRange large_pages_within(const void* data, std::size_t bytes) {
-  constexpr std::uintptr_t large = std::uintptr_t{1} << 21;
+  constexpr std::uintptr_t large = kLargePageBytes;
   const auto start = reinterpret_cast<std::uintptr_t>(data);
   const std::uintptr_t first = (start + large - 1) & ~(large - 1);
   const std::uintptr_t last = (start + bytes) & ~(large - 1);

@@ -75,6 +75,9 @@ class GatewayCall {
                    const std::vector<std::size_t>& dimensions) const {
     return host_.make_array(slot, element, dimensions);
   }
+  // The threads that will first write the outputs made after this (see
+  // host/host_call.h).
+  void plan_output_writers(int threads) const { host_.plan_output_writers(threads); }
   // A new uninitialised real double column of `rows` elements as output `slot`.
   double* make_column(int slot, std::size_t rows) const { return make_output(slot, rows, 1); }
 

@@ -132,6 +132,12 @@ class HostCall {
   virtual void* make_array(int slot, ElementClass element,
                            const std::vector<std::size_t>& dimensions) = 0;
 
+  // The threads that will make the first writes of the outputs made after
+  // this (0, the default: no such plan). A host may then place an output of
+  // at least one large page (2 MiB) for each of them so that its pages can
+  // be large ones (host/fresh_pages.h). Changes no value.
+  virtual void plan_output_writers(int threads) { (void)threads; }
+
   // True once the user has asked to interrupt the call (Ctrl-C). Calling
   // thread only.
   virtual bool interrupt_pending() = 0;

@@ -30,10 +30,23 @@
 #include <octave/ov.h>
 #include <octave/quit.h>
 
+#include "host/fresh_pages.h"
 #include "host/output_size.h"
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 namespace hullkit::host {
 namespace {
+
+bool under_valgrind() {
+#if __has_include(<valgrind/valgrind.h>)
+  return RUNNING_ON_VALGRIND != 0;
+#else
+  return false;
+#endif
+}
 
 // The allocator Octave's arrays of T release their elements with.
 template <class T, class Alloc>
@@ -41,17 +54,58 @@ Alloc allocator_of(const Array<T, Alloc>*);
 template <class T>
 using AllocatorOf = decltype(allocator_of(static_cast<const Array<T>*>(nullptr)));
 
+// An output that holds a large page (2 MiB) for each of the `writers`
+// threads that will first write it starts on a large page boundary, so
+// that a module asking for large pages behind it (host/fresh_pages.h) gets
+// whole ones. From glibc's heap, whose trims hand back fresh memory to
+// every call, a 512 x 512 double output otherwise faults in as 512 small
+// pages: envelopescan with both outputs on one thread, 19.5-19.9 -> 16.0
+// ns a pixel. Not for fewer large pages than threads: a large page's first
+// write clears all of it on one thread, and on 15 threads 512 x 512
+// outputs as the heap gives them were faster (4.3 ns a pixel against 7.6
+// aligned, 5.1 aligned with large pages). Octave's std::allocator releases
+// the elements with the plain operator delete; with glibc and libstdc++
+// the aligned operator new and the plain operator delete are aligned_alloc
+// and free, a sound pair. The sanitizers and valgrind tell the two forms
+// apart: there the plain allocation.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer) || __has_feature(hwaddress_sanitizer)
+#define HULLKIT_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_HWADDRESS__)
+#define HULLKIT_SANITIZED_ALLOCATOR 1
+#endif
+#if defined(__GLIBC__) && defined(__GLIBCXX__) && !defined(HULLKIT_SANITIZED_ALLOCATOR)
+constexpr bool kAlignedOutputs = true;
+#else
+constexpr bool kAlignedOutputs = false;
+#endif
+
+template <class Element>
+Element* output_elements(AllocatorOf<Element>& allocator, std::size_t count, int writers) {
+  constexpr bool plain_release = std::is_same<AllocatorOf<Element>, std::allocator<Element>>::value;
+  const std::size_t large_pages = count / (kLargePageBytes / sizeof(Element));
+  if (kAlignedOutputs && plain_release && writers > 0 &&
+      large_pages >= static_cast<std::size_t>(writers) &&
+      count <= std::allocator_traits<AllocatorOf<Element>>::max_size(allocator) && !under_valgrind()) {
+    return static_cast<Element*>(::operator new(count * sizeof(Element), std::align_val_t{kLargePageBytes}));
+  }
+  return std::allocator_traits<AllocatorOf<Element>>::allocate(allocator, count);
+}
+
 // A new Octave array of type Result (NDArray, FloatNDArray, uint32NDArray,
-// ...) over elements taken straight from Octave's own allocator: not
-// value-initialised, so no page of it is touched before the kernel writes
-// it. The array owns the elements.
+// ...) over elements Octave's own allocator releases: not value-initialised,
+// so no page of it is touched before the kernel writes it. The array owns
+// the elements.
 template <class Result>
-Result uninitialised_array(const dim_vector& dims) {
+Result uninitialised_array(const dim_vector& dims, int writers) {
   using Element = typename Result::element_type;
   using Traits = std::allocator_traits<AllocatorOf<Element>>;
   AllocatorOf<Element> allocator;
   const auto count = static_cast<std::size_t>(dims.safe_numel());
-  Element* elements = Traits::allocate(allocator, count);
+  Element* elements = output_elements<Element>(allocator, count, writers);
   try {
     return Result(Array<Element>(elements, dims, allocator));
   } catch (...) {
@@ -245,8 +299,8 @@ class OctCall final : public HostCall {
   // gone at the end of the first statement: asked for while it lived,
   // fortran_vec would copy the elements.
   template <class Result>
-  static typename Result::element_type* elements_of(std::optional<Result>& slot, const dim_vector& dims) {
-    slot.emplace(uninitialised_array<Result>(dims));
+  typename Result::element_type* elements_of(std::optional<Result>& slot, const dim_vector& dims) const {
+    slot.emplace(uninitialised_array<Result>(dims, writers_));
     return slot->fortran_vec();
   }
 
@@ -298,6 +352,8 @@ class OctCall final : public HostCall {
     return {target.xdata(), target.xridx(), target.xcidx()};
   }
 
+  void plan_output_writers(int threads) override { writers_ = threads; }
+
   // Octave's signal handler only records a signal; octave_quit (on this,
   // the interpreter's thread) acts on it and throws its interrupt exception
   // when the signal was an interrupt. That exception is kept as a flag here
@@ -343,6 +399,7 @@ class OctCall final : public HostCall {
   // 1x1 array becomes a scalar at once, taking its still unwritten value.
   CallSlots<Output, 8> outputs_;
   int made_ = 0;
+  int writers_ = 0;  // plan_output_writers
   CallSlots<HeldInput, 8> held_;
   bool interrupted_ = false;
 };

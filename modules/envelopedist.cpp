@@ -147,6 +147,7 @@ void envelopedist_body(host::GatewayCall& call) {
   const DistancePlan plan(problem);
   std::vector<DistanceWorkspace> workspaces =
       host::distance_workspaces(plan, host::distance_threads(plan));
+  call.plan_output_writers(static_cast<int>(workspaces.size()));
 
   void* distance = call.make_array(1, host::ElementClass::kSingle, dimensions);
   void* index = with_index ? call.make_array(2, wide_index ? host::ElementClass::kUInt64

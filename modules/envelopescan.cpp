@@ -47,6 +47,7 @@ void envelopescan_body(host::GatewayCall& call) {
                                            with_index));
   std::vector<DistanceWorkspace> workspaces =
       host::distance_workspaces(plan, host::distance_threads(plan));
+  call.plan_output_writers(static_cast<int>(workspaces.size()));
 
   // Every element is written by the transform (run_distance_passes
   // prepares the outputs' pages first): no zero fill.

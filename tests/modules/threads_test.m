@@ -88,8 +88,10 @@
 %! endfor
 
 %!test # envelopescan: tiny, single-line, odd and many-chunk images; with and without indices
+%! ## (1025 x 513: outputs of two large pages, placed on large pages for one
+%! ## and two threads in the oct build and as the heap gives them for more)
 %! rand ("seed", 23);
-%! shapes = [0 0; 0 5; 5 0; 1 1; 1 7; 7 1; 3 5; 9 17; 257 301; 2049 77; 77 2049; 1 70001; 70001 1];
+%! shapes = [0 0; 0 5; 5 0; 1 1; 1 7; 7 1; 3 5; 9 17; 257 301; 2049 77; 77 2049; 1 70001; 70001 1; 1025 513];
 %! for s = shapes'
 %!   for density = [0 0.01 0.5]
 %!     image = double (rand (s(1), s(2)) < density);
