@@ -71,11 +71,14 @@ inline void prepare_distance_outputs(int threads, const DistancePlan& plan,
   prepare(arrays.index, index_bytes(plan.problem().index));
 }
 
-// The passes, in the outputs of arrays as the host made them.
-inline void run_distance_passes(const GatewayCall& call, const DistancePlan& plan,
-                                std::vector<DistanceWorkspace>& workspaces,
-                                const DistanceArrays& arrays) {
-  const int threads = static_cast<int>(workspaces.size());
+// The pages of outputs fresh from a host prepared for the passes on
+// `threads` threads: prepare_distance_outputs, and, for a rows_first plan
+// on threads, the first writes of the distance output. loop(count, chunk,
+// body) runs body(worker, first, last) over the chunks of [0, count) on at
+// most `threads` threads, as parallel_over does.
+template <class Loop>
+void prepare_distance_pages(int threads, const DistancePlan& plan, const DistanceArrays& arrays,
+                            Loop&& loop) {
   prepare_distance_outputs(threads, plan, arrays);
   if (threads > 1 && plan.rows_first()) {
     // The row bands of pass 0 each write across every column at once: in
@@ -86,11 +89,22 @@ inline void run_distance_passes(const GatewayCall& call, const DistancePlan& pla
     char* const bytes = static_cast<char*>(arrays.distance);
     const std::size_t size = static_cast<std::size_t>(plan.elements()) * sizeof(double);
     const std::size_t pages = (size + page - 1) / page;
-    parallel_over(call, std::min(threads, threads_for_items(pages, piece)), pages, piece,
-                  [&](int, std::size_t first, std::size_t last) {
-                    for (std::size_t p = first; p < last; ++p) bytes[p * page] = 0;
-                  });
+    loop(pages, piece, [bytes](int, std::size_t first, std::size_t last) {
+      for (std::size_t p = first; p < last; ++p) bytes[p * page] = 0;
+    });
   }
+}
+
+// The passes, in the outputs of arrays as the host made them.
+inline void run_distance_passes(const GatewayCall& call, const DistancePlan& plan,
+                                std::vector<DistanceWorkspace>& workspaces,
+                                const DistanceArrays& arrays) {
+  const int threads = static_cast<int>(workspaces.size());
+  prepare_distance_pages(threads, plan, arrays,
+                         [&](std::size_t items, std::size_t chunk_items, auto body) {
+                           parallel_over(call, std::min(threads, threads_for_items(items, chunk_items)),
+                                         items, chunk_items, body);
+                         });
   for (int pass = 0; pass < plan.passes(); ++pass) {
     const auto items = static_cast<std::size_t>(plan.items(pass));
     const std::size_t chunk = distance_chunk(plan, pass);

@@ -156,6 +156,10 @@ py::tuple transform(const char* function, py::handle input, FeatureRule rule, In
                           : static_cast<void*>(wide_index.data());
   }
   const DistanceArrays arrays{image, distances.mutable_data(), kernel_index};
+  // NumPy's fresh outputs get their pages prepared as a module's do.
+  host::prepare_distance_pages(threads, plan, arrays, [&](std::size_t items, std::size_t chunk_items, auto body) {
+    run_loop(std::min(threads, threads_for_loop(requested, items, chunk_items)), items, chunk_items, body);
+  });
   for (int pass = 0; pass < plan.passes(); ++pass) {
     const auto items = static_cast<std::size_t>(plan.items(pass));
     const std::size_t chunk = host::distance_chunk(plan, pass);
