@@ -82,13 +82,29 @@ double packet_part_bound(const Packet& packet, const SphereModel& model, const M
 }
 
 
-// A point the packet search answers: finite, and within the range the batch
-// kernels compute without scaling; otherwise nearest_part answers it.
-bool packet_point(const SphereModel& model, const Vec3& p) {
-  const bool out = bits_out_of_range(p.x, 2) | bits_out_of_range(p.y, 2) |
-                   bits_out_of_range(p.z, 2);
-  return !out && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) &&
-         !needs_every_part(model, p);
+// Which of the n points the packet search answers (taken[i] 1): finite,
+// within the range the batch kernels compute without scaling, and not one
+// needs_every_part tries every part for (a nonzero coordinate below the
+// range's bottom is outside it already; a zero one counts where the model
+// has tiny coordinates); the others nearest_part answers. margin[i] is
+// rounding_margin of each point taken. One vector loop over the points.
+HULLKIT_BATCH_CLONES
+void packet_points(const SphereModel& model, const double* points, int n, double* taken,
+                   double* margin) {
+  static_assert(kTinyCoordinate == kUnscaledBottom2, "tiny is below the range");
+  const UnscaledRange range = unscaled_range(2);
+  const bool zero_allowed = !model.tiny_coordinates;
+  const double scale = model.scale;
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    const double ax = std::fabs(points[3 * i]), ay = std::fabs(points[3 * i + 1]),
+                 az = std::fabs(points[3 * i + 2]);
+    const auto good = [&](double a) {
+      return (a <= range.top) & ((a >= range.bottom) | ((a == 0) & zero_allowed));
+    };
+    taken[i] = good(ax) & good(ay) & good(az) ? 1.0 : 0.0;
+    margin[i] = kBoundRoundingMargin * (1 + larger(larger(larger(ax, ay), az), scale));
+  }
 }
 
 // bound[i]: distance_lower_bound of the box for point i, its slack that of
@@ -318,15 +334,17 @@ void nearest_parts(const SphereModel& model, const ModelHierarchy& tree, const d
     for (int i = 0; i < n; ++i) hits[i].known = false;
     packet.hits = hits;
   }
+  double taken[kPacketSize], margin[kPacketSize];
+  packet_points(model, points, n, taken, margin);
   for (int i = 0; i < n; ++i) {
     const Vec3 p{points[3 * i], points[3 * i + 1], points[3 * i + 2]};
-    if (!packet_point(model, p)) {
+    if (taken[i] == 0) {
       nearest[i] = nearest_part(model, tree, p);
       continue;
     }
     const int j = packet.n++;
     packet.x[j] = p.x, packet.y[j] = p.y, packet.z[j] = p.z;
-    packet.margin[j] = rounding_margin(model, p);
+    packet.margin[j] = margin[i];
     packet.best[j] = std::numeric_limits<double>::infinity();
     packet.part[j] = kNoPart;
     packet.slot[j] = i;
