@@ -10,7 +10,6 @@
 // weights of the skeleton point over those spheres (3 × N each, padded with
 // 0). Outputs not asked for are not computed.
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +22,7 @@
 #include "geometry/model_preparation.h"
 #include "geometry/model_problem.h"
 #include "geometry/model_query.h"
+#include "geometry/model_query_threads.h"
 #include "geometry/sphere_model.h"
 #include "host/fresh_pages.h"
 #include "host/module_entry.h"
@@ -166,38 +166,11 @@ void modelsnap_body(host::GatewayCall& call) {
   if (call.output_count() > 3) answers.skeleton_points = make(4, 3, point_count);
   if (call.output_count() > 4) answers.features = make(5, 3, point_count);
   if (call.output_count() > 5) answers.weights = make(6, 3, point_count);
-  // Chunks of the points query_model orders at once (1024), some 150 to 800
-  // us of work (about 0.15 to 0.8 us a point from 30 to 3000 parts), or
-  // down to 256 points when they are too few for four chunks on every
-  // thread: a call lasts as long as its last chunk, and threads that start
-  // late (a loaded machine) or meet slower points leave the rest of the
-  // chunks to the others. The answers do not depend on the split.
-  constexpr std::size_t kSmallestChunk = 256;
-  constexpr std::size_t kChunksPerThread = 4;
-  const std::size_t pieces = kChunksPerThread * static_cast<std::size_t>(host::thread_count());
-  const std::size_t chunk =
-      point_count <= kQuerySpan
-          ? kQuerySpan
-          : std::clamp((point_count + pieces - 1) / pieces, kSmallestChunk, kQuerySpan);
-  // points not in an order where neighbours follow each other are answered
-  // in one that is (the answers go to their own places): query_order, the
-  // cells of the points found on the threads
-  std::vector<std::uint32_t> order;
-  if (orders(tree, points, point_count)) {
-    constexpr std::size_t kCellChunk = 16384;  // some 5 ns a point
-    std::vector<std::uint32_t> cells(point_count);
-    host::parallel_over(call, point_count, kCellChunk, [&](int, std::size_t begin, std::size_t end) {
-      order_cells(tree, points, begin, end, cells.data());
-    });
-    order = order_from_cells(cells.data(), point_count);
-  }
-  host::parallel_over(call, point_count, chunk, [&](int, std::size_t begin, std::size_t end) {
-    if (order.empty()) {
-      query_model(model, tree, points, begin, end, answers);
-    } else {
-      query_model(model, tree, points, order.data(), begin, end, answers);
-    }
-  });
+  const RunChunks run = [&call](std::size_t count, std::size_t chunk,
+                                const std::function<void(int, std::size_t, std::size_t)>& body) {
+    host::parallel_over(call, count, chunk, body);
+  };
+  query_model_on_threads(model, tree, points, point_count, host::thread_count(), run, answers);
 }
 
 }  // namespace

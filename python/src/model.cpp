@@ -17,6 +17,7 @@
 #include "geometry/model_preparation.h"
 #include "geometry/model_problem.h"
 #include "geometry/model_query.h"
+#include "geometry/model_query_threads.h"
 #include "geometry/sphere_model.h"
 #include "host/parallel_for.h"
 #include "parallel.h"
@@ -161,7 +162,7 @@ class PreparedModel {
     ModelQueryOutputs outputs{};
     outputs.distances = distance.mutable_data();
     if (!everything) {
-      answer_all(points, threads, outputs);
+      answer_all(points, requested, outputs);
       return py::make_tuple(distance);
     }
     py::array_t<std::int64_t> part({static_cast<py::ssize_t>(n)});
@@ -176,7 +177,7 @@ class PreparedModel {
     outputs.surface_points = q.mutable_data();
     outputs.skeleton_points = s.mutable_data();
     outputs.weights = weights.mutable_data();
-    answer_all(points, threads, outputs);
+    answer_all(points, requested, outputs);
     const auto to_index = [](std::int64_t* number) {
       double value;
       std::memcpy(&value, number, sizeof value);
@@ -208,7 +209,7 @@ class PreparedModel {
 
     const int threads = threads_for_loop(requested, n, kQuerySpan);
     std::vector<double> distance(n), part(n), q(3 * n), s(3 * n), k(3 * n), w(3 * n), normal(3 * n);
-    answer_all(points, threads, {distance.data(), part.data(), q.data(), s.data(), k.data(), w.data()});
+    answer_all(points, requested, {distance.data(), part.data(), q.data(), s.data(), k.data(), w.data()});
     std::vector<std::vector<double>> scratch = points.scratch(threads, kQuerySpan);
     run_loop(threads, n, kQuerySpan, [&](int worker, std::size_t begin, std::size_t end) {
       const double* rows = points.rows(begin, end, points.in_place() ? nullptr : scratch[worker].data());
@@ -243,36 +244,36 @@ class PreparedModel {
   py::tuple state() const { return py::make_tuple(centres_, radii_, capsules_, slabs_); }
 
  private:
-  // Answers every point into the full-size outputs on `threads` threads,
-  // in chunks of kQuerySpan (as the Octave module takes them; the answers
-  // depend neither on the split nor on the order). A C-ordered float64
-  // cloud whose neighbours do not follow each other (shuffled, or merged
-  // from several views) is answered in the order query_order gives, each
-  // point's answers at its own place; a cloud in another layout is read a
-  // chunk at a time as it comes, never copied whole.
-  void answer_all(const PointRows& points, int threads, const ModelQueryOutputs& outputs) const {
+  // Answers every point into the full-size outputs on the threads asked for
+  // (`requested`, 0 for the default), split as the Octave module splits
+  // them (query_chunk; the answers depend neither on the split nor on the
+  // order). A C-ordered float64 cloud is answered in place by
+  // query_model_on_threads, in the order it finds for a cloud whose
+  // neighbours do not follow each other (shuffled, or merged from several
+  // views); a cloud in another layout is read a chunk at a time as it
+  // comes, never copied whole.
+  void answer_all(const PointRows& points, int requested, const ModelQueryOutputs& outputs) const {
     const std::size_t n = points.count();
+    const int most = requested > 0 ? requested : host::thread_count();
     if (points.in_place()) {
-      const double* all = points.rows(0, n, nullptr);
-      const std::vector<std::uint32_t> order = query_order(tree_, all, n);
-      run_loop(threads, n, kQuerySpan, [&](int, std::size_t begin, std::size_t end) {
-        if (order.empty()) {
-          query_model(model_, tree_, all, begin, end, outputs);
-        } else {
-          query_model(model_, tree_, all, order.data(), begin, end, outputs);
-        }
-      });
+      const RunChunks run = [requested](std::size_t count, std::size_t chunk,
+                                        const std::function<void(int, std::size_t, std::size_t)>& body) {
+        run_loop(threads_for_loop(requested, count, chunk), count, chunk, body);
+      };
+      query_model_on_threads(model_, tree_, points.rows(0, n, nullptr), n, most, run, outputs);
       return;
     }
-    std::vector<std::vector<double>> scratch = points.scratch(threads, kQuerySpan);
-    run_loop(threads, n, kQuerySpan, [&](int worker, std::size_t begin, std::size_t end) {
+    const std::size_t chunk = query_chunk(n, most);
+    const int threads = threads_for_loop(requested, n, chunk);
+    std::vector<std::vector<double>> scratch = points.scratch(threads, chunk);
+    run_loop(threads, n, chunk, [&](int worker, std::size_t begin, std::size_t end) {
       const auto from = [begin](double* output, std::size_t width) {
         return output ? output + width * begin : nullptr;
       };
-      const ModelQueryOutputs chunk{from(outputs.distances, 1),       from(outputs.parts, 1),
-                                    from(outputs.surface_points, 3),  from(outputs.skeleton_points, 3),
-                                    from(outputs.features, 3),        from(outputs.weights, 3)};
-      query_model(model_, tree_, points.rows(begin, end, scratch[worker].data()), 0, end - begin, chunk);
+      const ModelQueryOutputs part{from(outputs.distances, 1),       from(outputs.parts, 1),
+                                   from(outputs.surface_points, 3),  from(outputs.skeleton_points, 3),
+                                   from(outputs.features, 3),        from(outputs.weights, 3)};
+      query_model(model_, tree_, points.rows(begin, end, scratch[worker].data()), 0, end - begin, part);
     });
   }
 

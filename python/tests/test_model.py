@@ -1,6 +1,9 @@
 """SphereModel: checks, queries, pickling, and its answers against its parts."""
 
+import os
 import pickle
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -283,3 +286,26 @@ def test_bad_thread_counts_of_a_model_are_refused(threads, error):
     with pytest.raises(error) as caught:
         hullkit.SphereModel(*HAND, threads=threads)
     assert caught.value.identifier == "SphereModel:wrongThreads"
+
+
+MODEL_THREADS_STARTED = """
+import os, numpy as np, hullkit
+from hullkit.models import hand_model
+model = hullkit.SphereModel(*hand_model())
+p = np.random.default_rng(1).uniform(-10, 10, size=(4096, 3))
+before = len(os.listdir("/proc/self/task"))
+for n, threads in ((2048, 8), (1025, 3), (4096, 12), (1024, 15)):
+    model.snap(p[:n], threads=threads)
+    print(len(os.listdir("/proc/self/task")) - before)
+"""
+
+
+def test_a_query_splits_its_points_as_the_octave_module_does():
+    # a call of 1025 to some 15000 points is cut into chunks of 256 or more,
+    # four a thread where they are enough, so that it takes every thread
+    # asked for (2048 points on 8); one of at most 1024 points runs on the
+    # calling thread. The pool keeps the most workers any call started.
+    done = subprocess.run([sys.executable, "-c", MODEL_THREADS_STARTED], timeout=60, capture_output=True,
+                          text=True, env={k: v for k, v in os.environ.items() if k != "HULLKIT_NUM_THREADS"})
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["7", "7", "11", "11"]
