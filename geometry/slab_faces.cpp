@@ -54,8 +54,8 @@ bool slab_tangent_triangles(const Sphere& s1, const Sphere& s2, const Sphere& s3
   if (e == 0) return triangles_in_range(c1, c2, c3, r1, r2, r3, faces);
   // Extreme magnitudes: the spheres scaled by 2^e (exact), the vertices
   // scaled back; the normals have no unit.
-  if (!triangles_in_range(scaled(c1, e), scaled(c2, e), scaled(c3, e), std::ldexp(r1, e),
-                          std::ldexp(r2, e), std::ldexp(r3, e), faces)) {
+  if (!triangles_in_range(scaled(c1, e), scaled(c2, e), scaled(c3, e), scaled(r1, e),
+                          scaled(r2, e), scaled(r3, e), faces)) {
     return false;
   }
   for (int i = 0; i < 3; ++i) {

@@ -60,12 +60,12 @@ SlabGeometry prepare_slab(const Sphere& s1, const Sphere& s2, const Sphere& s3,
   const int e = scale_exponent(range, 4);
   SlabGeometry slab =
       e == 0 ? prepare_in_range(c1, c2, c3, r1, r2, r3, f1, f2, f3, g1, g2, g3)
-             : prepare_in_range(scaled(c1, e), scaled(c2, e), scaled(c3, e), std::ldexp(r1, e),
-                                std::ldexp(r2, e), std::ldexp(r3, e), scaled(f1, e),
+             : prepare_in_range(scaled(c1, e), scaled(c2, e), scaled(c3, e), scaled(r1, e),
+                                scaled(r2, e), scaled(r3, e), scaled(f1, e),
                                 scaled(f2, e), scaled(f3, e), scaled(g1, e), scaled(g2, e),
                                 scaled(g3, e));
-  slab.to_scaled = std::ldexp(1.0, e);
-  slab.from_scaled = std::ldexp(1.0, -e);
+  slab.to_scaled = scaled(1.0, e);
+  slab.from_scaled = scaled(1.0, -e);
   // The far field around c1: the Slab's extent is the largest offset of a
   // centre or vertex from c1, or a radius.
   double extent = std::max({std::fabs(r1), std::fabs(r2), std::fabs(r3)});
@@ -73,8 +73,8 @@ SlabGeometry prepare_slab(const Sphere& s1, const Sphere& s2, const Sphere& s3,
     const Vec3 offset = *x - c1;
     extent = std::max({extent, std::fabs(offset.x), std::fabs(offset.y), std::fabs(offset.z)});
   }
-  const double largest = std::ldexp(range.largest, e);
-  slab.far = far_field(c1, e, largest > 0 ? std::ilogb(largest) : 0, std::ldexp(extent, e), true);
+  const double largest = scaled(range.largest, e);
+  slab.far = far_field(c1, e, largest > 0 ? std::ilogb(largest) : 0, scaled(extent, e), true);
   return slab;
 }
 

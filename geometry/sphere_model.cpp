@@ -54,7 +54,7 @@ bool proper_capsule(const Vec3& c1, const Vec3& c2, double r1, double r2) {
   const double r[2] = {r1, r2};
   const int e = frame_exponent(c, r, 2, 2);
   return point_distance(scaled(c1, e), scaled(c2, e)) >
-         std::fabs(std::ldexp(r1, e) - std::ldexp(r2, e));
+         std::fabs(scaled(r1, e) - scaled(r2, e));
 }
 
 // The margin of rounding within which a sphere touching the Capsule of
@@ -67,10 +67,10 @@ double inside_margin(const Vec3& ca, const Vec3& cb, double ra, double rb) {
   const double r[2] = {ra, rb};
   const int e = frame_exponent(c, r, 2, 2);
   const double size =
-      point_distance(scaled(ca, e), scaled(cb, e)) + std::ldexp(ra, e) + std::ldexp(rb, e);
+      point_distance(scaled(ca, e), scaled(cb, e)) + scaled(ra, e) + scaled(rb, e);
   const double largest = std::max({std::fabs(ca.x), std::fabs(ca.y), std::fabs(ca.z),
                                    std::fabs(cb.x), std::fabs(cb.y), std::fabs(cb.z)});
-  return std::max(std::ldexp(kInnerSphereMargin * size, -e), kCoordinateRounding * largest);
+  return std::max(scaled(kInnerSphereMargin * size, -e), kCoordinateRounding * largest);
 }
 
 // The box of the spheres, and the largest radius.
@@ -105,15 +105,15 @@ bool make_capsule(const double* centres, const double* radii, std::uint32_t a, s
   part.radii[0] = radii[a];
   part.radii[1] = part.radii[2] = radii[b];
   const int e = frame_exponent(part.centres, part.radii, 2, 2);
-  part.to_frame = std::ldexp(1.0, e);
-  part.from_frame = std::ldexp(1.0, -e);
+  part.to_frame = scaled(1.0, e);
+  part.from_frame = scaled(1.0, -e);
   part.form = static_cast<std::uint32_t>(form);
-  model.capsules[form] = prepare_capsule(scaled(c1, e), scaled(c2, e), std::ldexp(radii[a], e),
-                                         std::ldexp(radii[b], e));
+  model.capsules[form] = prepare_capsule(scaled(c1, e), scaled(c2, e), scaled(radii[a], e),
+                                         scaled(radii[b], e));
   const Vec3 axis = c2 - c1;
   const double extent = std::max({std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z),
                                   radii[a], radii[b]});
-  part.far = far_field(c1, e, 0, std::ldexp(extent, e), false);
+  part.far = far_field(c1, e, 0, scaled(extent, e), false);
   bound_spheres(centres, radii, part.spheres, 2, part);
   return true;
 }

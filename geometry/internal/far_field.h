@@ -8,6 +8,7 @@
 
 #include "geometry/far_point.h"
 #include "geometry/internal/constants.h"
+#include "geometry/internal/scale_range.h"
 #include "geometry/vec3.h"
 
 namespace hullkit {
@@ -27,13 +28,13 @@ inline FarField far_field(const Vec3& anchor, int e, int magnitude_exponent, dou
   const int extent_exponent = sized ? std::ilogb(frame_extent) : limit;
   FarField far;
   far.anchor = anchor;
-  far.frame_anchor = {std::ldexp(anchor.x, e), std::ldexp(anchor.y, e), std::ldexp(anchor.z, e)};
+  far.frame_anchor = {scaled(anchor.x, e), scaled(anchor.y, e), scaled(anchor.z, e)};
   // Inf when beyond the doubles; NaN, which no point reaches, for an anchor
   // that is not finite (a Slab given a NaN or infinite centre)
   const bool finite = std::fabs(anchor.x) < std::numeric_limits<double>::infinity() &&
                       std::fabs(anchor.y) < std::numeric_limits<double>::infinity() &&
                       std::fabs(anchor.z) < std::numeric_limits<double>::infinity();
-  far.half_limit = finite ? std::ldexp(1.0, limit - 1 - e) : std::nan("");
+  far.half_limit = finite ? scaled(1.0, limit - 1 - e) : std::nan("");
   far.stand_in_exponent = std::min(limit - 2, extent_exponent + kStandInReach);
   return far;
 }

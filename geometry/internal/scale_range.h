@@ -101,8 +101,20 @@ inline bool any_out_of_range(double a, double b, int degree) {
   return first | second;
 }
 
+// x · 2^e, bit for bit as std::ldexp(x, e) gives it, without the library
+// call where |e| ≤ 1022: 2^e is then a normal double, and the product is
+// exact or rounded once (to a subnormal, or overflowing to ±Inf), as ldexp
+// rounds; NaN stays NaN, zeros and infinities keep their sign.
+inline double scaled(double x, int e) {
+  if (e < -1022 || e > 1022) return std::ldexp(x, e);
+  const std::uint64_t bits = static_cast<std::uint64_t>(e + 1023) << 52;
+  double power;
+  std::memcpy(&power, &bits, sizeof power);
+  return x * power;
+}
+
 inline Vec3 scaled(const Vec3& v, int e) {
-  return {std::ldexp(v.x, e), std::ldexp(v.y, e), std::ldexp(v.z, e)};
+  return {scaled(v.x, e), scaled(v.y, e), scaled(v.z, e)};
 }
 
 }  // namespace hullkit

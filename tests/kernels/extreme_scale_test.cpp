@@ -123,6 +123,48 @@ TEST(ExtremeScale, OutOfRangeFormsAgree) {
   }
 }
 
+// Scaling by 2^e without the library call gives std::ldexp's bits for
+// every e that scaling takes: the doubles at the edges (zeros, the
+// smallest subnormal and normal, the largest finite, infinities, NaN), and
+// random bit patterns, times 2^e for e from −1100 to 1100, where products
+// become subnormal, lose their last bits or overflow.
+TEST(ExtremeScale, ScaledByAPowerOfTwoIsLdexp) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> xs = {0.0,
+                            -0.0,
+                            std::numeric_limits<double>::denorm_min(),
+                            -3 * std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::min(),
+                            std::nextafter(std::numeric_limits<double>::min(), 0.0),
+                            std::numeric_limits<double>::max(),
+                            -std::numeric_limits<double>::max(),
+                            inf,
+                            -inf,
+                            std::numeric_limits<double>::quiet_NaN(),
+                            1.0,
+                            1.5,
+                            std::nextafter(1.0, 2.0),
+                            -0.75};
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 60; ++i) {
+    const std::uint64_t bits = random();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    xs.push_back(x);
+  }
+  for (const double x : xs) {
+    for (int e = -1100; e <= 1100; ++e) {
+      const double expected = std::ldexp(x, e), got = scaled(x, e);
+      if (std::isnan(expected)) {
+        ASSERT_TRUE(std::isnan(got)) << x << " * 2^" << e;
+      } else {
+        ASSERT_EQ(0, std::memcmp(&expected, &got, sizeof got))
+            << x << " * 2^" << e << ": " << expected << " and " << got;
+      }
+    }
+  }
+}
+
 TEST(ExtremeScale, ReportedCases) {
   const double c1[3] = {0, 0, 0};
   // the Capsule from the origin to (4, 0, 0), radii 2 and 1, and the point
