@@ -39,13 +39,51 @@ inline int distance_threads(const DistancePlan& plan) {
   return threads;
 }
 
-// The workspaces of `threads` threads, made before any output so that a
-// failed allocation leaves none behind.
-inline std::vector<DistanceWorkspace> distance_workspaces(const DistancePlan& plan, int threads) {
+// The threads pass `pass` takes, at most `threads`: workers 0 to that less 1.
+inline int distance_pass_threads(const DistancePlan& plan, int pass, int threads) {
+  return std::min(threads, threads_for_items(static_cast<std::size_t>(plan.items(pass)),
+                                             distance_chunk(plan, pass)));
+}
+
+// The workspaces of the threads the passes take, pass_threads(pass) for
+// each, made before any output so that a failed allocation leaves none
+// behind. A thread gets the scratch of the passes it runs alone: at 512 x
+// 512 with indices, pass 0 takes 15 threads here and pass 1 8, whose
+// scratch (four envelopes and a tile) is some 160 KiB a thread.
+template <class PassThreads>
+std::vector<DistanceWorkspace> workspaces_for_passes(const DistancePlan& plan,
+                                                     PassThreads&& pass_threads) {
+  int first = 0, later = 0;
+  for (int pass = 0; pass < plan.passes(); ++pass) {
+    int& most = pass == 0 ? first : later;
+    most = std::max(most, static_cast<int>(pass_threads(pass)));
+  }
+  const int made = std::max(1, std::max(first, later));
   std::vector<DistanceWorkspace> workspaces;
-  workspaces.reserve(static_cast<std::size_t>(threads));
-  for (int t = 0; t < threads; ++t) workspaces.emplace_back(plan);
+  workspaces.reserve(static_cast<std::size_t>(made));
+  for (int t = 0; t < made; ++t) {
+    const WorkspacePasses passes = t < first && t < later ? WorkspacePasses::kAll
+                                   : t < first            ? WorkspacePasses::kFirst
+                                   : t < later            ? WorkspacePasses::kLater
+                                                          : WorkspacePasses::kAll;
+    workspaces.emplace_back(plan, passes);
+  }
   return workspaces;
+}
+
+// The same for a module's passes on at most `threads` threads.
+inline std::vector<DistanceWorkspace> distance_workspaces(const DistancePlan& plan, int threads) {
+  return workspaces_for_passes(plan, [&](int pass) { return distance_pass_threads(plan, pass, threads); });
+}
+
+// The leading workspaces that serve `pass`: the threads it may take.
+inline int serving_workspaces(const std::vector<DistanceWorkspace>& workspaces, int pass) {
+  int count = 0;
+  while (count < static_cast<int>(workspaces.size()) &&
+         workspaces[static_cast<std::size_t>(count)].serves(pass)) {
+    ++count;
+  }
+  return count;
 }
 
 // Large pages asked for behind both outputs, and, on one thread, the parts
@@ -108,7 +146,8 @@ inline void run_distance_passes(const GatewayCall& call, const DistancePlan& pla
   for (int pass = 0; pass < plan.passes(); ++pass) {
     const auto items = static_cast<std::size_t>(plan.items(pass));
     const std::size_t chunk = distance_chunk(plan, pass);
-    parallel_over(call, std::min(threads, threads_for_items(items, chunk)), items, chunk,
+    const int serving = std::max(1, serving_workspaces(workspaces, pass));
+    parallel_over(call, distance_pass_threads(plan, pass, serving), items, chunk,
                   [&](int worker, std::size_t first, std::size_t last) {
                     distance_pass(plan, workspaces[static_cast<std::size_t>(worker)], pass,
                                   static_cast<std::int64_t>(first),

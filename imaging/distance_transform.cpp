@@ -823,12 +823,18 @@ void init_envelope(EnvelopeScratch<Level, Den>& e, std::size_t line) {
 }
 }  // namespace
 
-DistanceWorkspace::DistanceWorkspace(const DistancePlan& plan) {
-  const std::int64_t n = plan.longest_line();
-  if (plan.rows_first()) {
+DistanceWorkspace::DistanceWorkspace(const DistancePlan& plan, WorkspacePasses passes)
+    : passes_(passes) {
+  // A rows_first plan's pass 1 runs the columns alone, of m positions;
+  // pass 0 needs scratch only there, its band of min(kBandRows, m) rows.
+  const std::int64_t m = plan.problem().sides.empty() ? 0 : plan.problem().sides[0];
+  const std::int64_t n = plan.rows_first() ? m : plan.longest_line();
+  if (plan.rows_first() && serves(0)) {
     band = uninitialised<std::int32_t>(
-        checked_count(DistancePlan::kBandRows, plan.problem().sides[1]));
-  } else {
+        checked_count(std::min(DistancePlan::kBandRows, m), plan.problem().sides[1]));
+  }
+  if (plan.passes() < 2 || !serves(1)) return;
+  if (!plan.rows_first()) {
     tile_stride = tile_stride_of(n);
     const std::size_t tile = n > 0 ? checked_count(kBlockRows, tile_stride) : 0;
     tile_height = uninitialised<double>(tile);
@@ -875,6 +881,7 @@ void first_write_pages(void* data, std::size_t bytes, std::int64_t first, std::i
 void distance_pass(const DistancePlan& plan, DistanceWorkspace& workspace, int pass,
                    std::int64_t first, std::int64_t last, const DistanceArrays& arrays) {
   if (first >= last) return;
+  if (!workspace.serves(pass)) throw std::logic_error("a distance pass ran on a workspace not made for it");
   if (plan.rows_first()) {
     rows_first_pass(plan, workspace, pass, first, last, arrays);
     return;

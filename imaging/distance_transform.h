@@ -159,10 +159,20 @@ class DistancePlan {
   std::int64_t longest_line_ = 0;
 };
 
+// The passes a workspace serves: every one, the first alone (a thread the
+// later passes leave idle), or the later ones alone. Each has scratch of
+// its own, so a thread that runs only some gets only theirs.
+enum class WorkspacePasses { kAll, kFirst, kLater };
+
 // Scratch of one thread running passes.
 class DistanceWorkspace {
  public:
-  explicit DistanceWorkspace(const DistancePlan& plan);
+  explicit DistanceWorkspace(const DistancePlan& plan,
+                             WorkspacePasses passes = WorkspacePasses::kAll);
+  // Whether distance_pass may run `pass` with this workspace.
+  bool serves(int pass) const {
+    return passes_ == WorkspacePasses::kAll || (pass == 0) == (passes_ == WorkspacePasses::kFirst);
+  }
 
   std::int64_t tile_stride = 0;
   std::unique_ptr<double[]> tile_height;
@@ -176,6 +186,9 @@ class DistanceWorkspace {
   EnvelopeScratch<Int128, std::int64_t> huge_envelope;
   EnvelopeScratch<long double, long double> spaced_envelope;
   std::unique_ptr<std::int64_t[]> cone;  // 3 n entries: apex, start, height
+
+ private:
+  WorkspacePasses passes_ = WorkspacePasses::kAll;
 };
 
 // Items [first, last) of a pass (see DistancePlan::items).

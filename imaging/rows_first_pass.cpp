@@ -21,17 +21,19 @@ namespace {
 // of n or more). All of it fits 32 bits (n < 2^30). The rows of a band are
 // independent, so each step is one loop over them, of a fixed length for
 // a whole band.
+// The band scratch holds min(kBandRows, m) positions a column.
 template <std::int64_t Rows, class Pixel, bool AtLeast>
 void rows_first_band(std::int64_t rows, std::int64_t m, std::int64_t n, double threshold,
                      const Pixel* image, std::int32_t* band, double* gaps) {
   constexpr std::int64_t R = DistancePlan::kBandRows;
   if (Rows != 0) rows = Rows;
+  const std::int64_t stride = Rows != 0 ? R : std::min(R, m);
   const auto n32 = static_cast<std::int32_t>(n);
   std::int32_t above[R];
   for (std::int64_t i = 0; i < R; ++i) above[i] = -n32;
   for (std::int64_t c = 0; c < n; ++c) {
     const Pixel* const x = image + m * c;
-    std::int32_t* const kept = band + R * c;
+    std::int32_t* const kept = band + stride * c;
     const auto c32 = static_cast<std::int32_t>(c);
     for (std::int64_t i = 0; i < rows; ++i) {
       const bool feature = AtLeast ? !(threshold > static_cast<double>(x[i])) : x[i] != Pixel(0);
@@ -42,7 +44,7 @@ void rows_first_band(std::int64_t rows, std::int64_t m, std::int64_t n, double t
   std::int32_t below[R];
   for (std::int64_t i = 0; i < R; ++i) below[i] = 2 * n32;
   for (std::int64_t c = n - 1; c >= 0; --c) {
-    const std::int32_t* const kept = band + R * c;
+    const std::int32_t* const kept = band + stride * c;
     double* const g = gaps + m * c;
     const auto c32 = static_cast<std::int32_t>(c);
     for (std::int64_t i = 0; i < rows; ++i) {

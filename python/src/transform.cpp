@@ -111,14 +111,11 @@ py::tuple transform(const char* function, py::handle input, FeatureRule rule, In
 
   // Scratch and workspaces before the outputs.
   const DistancePlan plan(problem);
-  int threads = 1;
-  for (int pass = 0; pass < plan.passes(); ++pass) {
-    const auto items = static_cast<std::size_t>(plan.items(pass));
-    threads = std::max(threads, threads_for_loop(requested, items, host::distance_chunk(plan, pass)));
-  }
-  std::vector<DistanceWorkspace> workspaces;
-  workspaces.reserve(static_cast<std::size_t>(threads));
-  for (int t = 0; t < threads; ++t) workspaces.emplace_back(plan);
+  auto pass_threads = [&](int pass) {
+    return threads_for_loop(requested, static_cast<std::size_t>(plan.items(pass)), host::distance_chunk(plan, pass));
+  };
+  std::vector<DistanceWorkspace> workspaces = host::workspaces_for_passes(plan, pass_threads);
+  const int threads = static_cast<int>(workspaces.size());
   std::vector<std::uint8_t> mask(in_place ? 0 : count);
   // SciPy's coordinates when the 1-based linear indices do not fit the
   // last plane's 32 bits: 8 bytes an element more.
@@ -163,7 +160,8 @@ py::tuple transform(const char* function, py::handle input, FeatureRule rule, In
   for (int pass = 0; pass < plan.passes(); ++pass) {
     const auto items = static_cast<std::size_t>(plan.items(pass));
     const std::size_t chunk = host::distance_chunk(plan, pass);
-    run_loop(std::min(threads, threads_for_loop(requested, items, chunk)), items, chunk,
+    const int serving = std::max(1, host::serving_workspaces(workspaces, pass));
+    run_loop(std::min(serving, pass_threads(pass)), items, chunk,
              [&](int worker, std::size_t first, std::size_t last) {
                distance_pass(plan, workspaces[worker], pass, static_cast<std::int64_t>(first),
                              static_cast<std::int64_t>(last), arrays);
