@@ -3,8 +3,9 @@
 // (mapped, never touched): ns per pixel of each pass and of the whole, on
 // the modules' threads (HULLKIT_NUM_THREADS or every CPU).
 //
-// usage: distance_passes_bench <side> <density> <with_index 0|1> [repeats]
-//   density 0 means a single feature pixel at (side/3, side/2).
+// usage: distance_passes_bench <side> <density> <with_index 0|1> [repeats] [axes]
+//   density 0 means a single feature pixel at (side/3, side/2); "axes" takes
+//   the passes by axis (DistanceProblem::passes_by_axis), for comparison.
 // Prints: "passes side density with_index threads" and the ns per pixel of
 // each pass and of the whole (the best of the repeats for each on its own).
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "host/fresh_pages.h"
@@ -68,7 +70,9 @@ int main(int argc, char** argv) {
   } else {
     for (double& x : image) x = unit(rng) < density ? 1.0 : 0.0;
   }
-  const hullkit::DistancePlan plan(hullkit::envelope_problem(side, side, 0.5, with_index));
+  hullkit::DistanceProblem problem = hullkit::envelope_problem(side, side, 0.5, with_index);
+  problem.passes_by_axis = argc > 5 && std::string(argv[5]) == "axes";
+  const hullkit::DistancePlan plan(problem);
   int threads = 1;
   for (int pass = 0; pass < plan.passes(); ++pass) {
     threads = std::max(threads, hullkit::host::threads_for(plan.items(pass), chunk_of(plan, pass)));
@@ -99,7 +103,8 @@ int main(int argc, char** argv) {
     }
     best.back() = std::min(best.back(), mark - start);
   }
-  std::printf("passes %ld %g %d %d", side, density, with_index ? 1 : 0, threads);
+  std::printf("passes %ld %g %d %d %s", side, density, with_index ? 1 : 0, threads,
+              plan.rows_first() ? "rows" : "axes");
   for (double b : best) std::printf(" %.3f", b / static_cast<double>(count) * 1e9);
   std::printf("\n");
   return 0;

@@ -779,9 +779,20 @@ DistancePlan::DistancePlan(const DistanceProblem& problem) : problem_(problem) {
                 axes >= 2 && sides[0] >= 2 && sides[0] < kNarrowNone;
   rows_first_ = !problem_.passes_by_axis && axes == 2 && sides[0] >= 2 && sides[1] >= 2 &&
                 sides[1] < (std::int64_t{1} << 30) && problem_.metric == DistanceMetric::kEuclidean &&
-                problem_.spacing.empty() && problem_.index == IndexType::kNone &&
-                problem_.distance == DistanceType::kDouble;
-  if (rows_first_) longest_line_ = std::max(longest_line_, sides[0]);
+                problem_.spacing.empty() && problem_.distance == DistanceType::kDouble;
+  if (rows_first_ && problem_.index != IndexType::kNone) {
+    // keys K g^2 + column, K = 2^key_bits > the last column: every level
+    // K (q^2 + g^2) + column of the envelope stays below 2^51
+    key_bits_ = 1;
+    while ((std::int64_t{1} << key_bits_) < sides[1]) ++key_bits_;
+    const auto m = static_cast<UInt128>(sides[0]), n = static_cast<UInt128>(sides[1]);
+    rows_first_ = ((m * m + n * n) << key_bits_) < (UInt128{1} << 51);
+    if (!rows_first_) key_bits_ = 0;
+  }
+  if (rows_first_) {
+    longest_line_ = std::max(longest_line_, sides[0]);
+    packed_rows_ = false;
+  }
   if (slots_ == HeightSlots::kScratch && elements_ > 0) {
     scratch_ = uninitialised<double>(static_cast<std::size_t>(elements_));
   }
@@ -851,6 +862,10 @@ DistanceWorkspace::DistanceWorkspace(const DistancePlan& plan, WorkspacePasses p
     spaced |= a == kSpaced;
     cones |= a == kCones;
   }
+  // the keys of a rows_first plan with an index take a narrow envelope
+  // whatever the arithmetic of its squared lengths
+  narrow |= plan.row_key_bits() > 0;
+  huge &= plan.row_key_bits() == 0;
   if (narrow) {
     local_value = uninitialised<double>(line);
     // a scratch for every line of a block where whole blocks occur

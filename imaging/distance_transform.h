@@ -135,9 +135,20 @@ class DistancePlan {
   // of axis 1, written as double gaps into the distance output) and pass 1
   // takes the envelope along the contiguous axis 0, in place, one line of
   // the output at a time, with no tile to gather into and scatter from.
-  // Only for the Euclidean distance without spacing or index, where the
-  // exact minimum, and so every result bit, is the same in either order.
+  // Only for the Euclidean distance without spacing, into double distances,
+  // where the exact minimum, and so every result bit, is the same in either
+  // order. With an index (see row_key_bits) the gap of each element is kept
+  // as a key that orders the rows' features as the linear index does.
   bool rows_first() const { return rows_first_; }
+  // For rows_first with an index: pass 0 writes, as a double, the key K g^2
+  // + c of each element, g its gap along axis 1 and c the column of the
+  // nearer feature (the smaller column at a tie), K = 2^row_key_bits() > c;
+  // pass 1 takes the envelope of the parabolas K (q - v)^2 + key(v), whose
+  // order, (squared distance, column, row), is the order of the linear
+  // indices among the nearest features. Only where every level of that
+  // envelope stays below 2^51 (sides up to about 65000 when square); 0
+  // otherwise.
+  int row_key_bits() const { return key_bits_; }
   static constexpr std::int64_t kBandRows = 32;
   double* scratch() const { return scratch_.get(); }
   int gap_axis() const { return gap_axis_; }
@@ -152,6 +163,7 @@ class DistancePlan {
   HeightSlots slots_ = HeightSlots::kDistance;
   bool packed_rows_ = false;
   bool rows_first_ = false;
+  int key_bits_ = 0;
   std::unique_ptr<double[]> scratch_;
   int gap_axis_ = 0;         // the first axis longer than 1 (or 0)
   int first_envelope_ = 0;   // the first pass whose lines mix two axes

@@ -401,30 +401,58 @@ TEST(DistanceTransform, TwoAxesGiveTheTwoDimensionalEntrysBits) {
   }
 }
 
-// Double distances of an image without index: the plan takes the gaps along
-// the rows first and the envelopes along the columns. Against brute force
-// and against the passes taken by axis, on bands of every raggedness
-// (images of fewer rows than a band, one, two and three bands with ragged
-// ends), rows and columns without features,
-// every pixel type and both rules, split into ranges.
+// Double distances of an image, with each index type or none: the plan
+// takes the gaps along the rows first and the envelopes along the columns.
+// Against brute force (with an index, the nearest feature of the smallest
+// linear index: ties between a feature to the left and one above, which the
+// envelope along a column alone would give to the row above, are in every
+// image of half density) and against the passes taken by axis, on bands of
+// every raggedness (images of fewer rows than a band, one, two and three
+// bands with ragged ends), rows and columns without features, tie-heavy
+// lattices and mirrored pairs, every pixel type and both rules, split into
+// ranges.
 TEST(DistanceTransform, RowsFirstPlanMatchesBruteForceAndTheAxisOrder) {
   std::mt19937_64 rng(31);
   const std::pair<int64_t, int64_t> shapes[] = {{2, 2},  {2, 9},  {7, 3},  {8, 8},  {9, 12},
                                                 {16, 5}, {17, 21}, {31, 4}, {32, 3}, {33, 6},
-                                                {40, 2}, {64, 3}, {71, 5}};
+                                                {40, 2}, {64, 3}, {71, 5}, {3, 40}, {65, 13}};
+  const IndexType indices[] = {IndexType::kNone, IndexType::kDoubleFromZero,
+                               IndexType::kUInt32FromOne, IndexType::kUInt64FromOne};
   int trial = 0;
   for (auto [m, n] : shapes) {
-    for (double density : {0.0, 0.02, 0.15, 0.6, 1.0}) {
-      for (int repeat = 0; repeat < 2; ++repeat, ++trial) {
+    for (double density : {0.0, 0.02, 0.15, 0.5, 1.0}) {
+      for (int repeat = 0; repeat < 4; ++repeat, ++trial) {
         Volume v = random_volume(rng, {m, n}, density);
+        if (repeat >= 1 && density > 0) for (double& x : v.values) x = 0.0;
         if (repeat == 1 && density > 0) {
           // a single feature: most rows and all but one column without any
-          for (double& x : v.values) x = 0.0;
           v.values[rng() % v.values.size()] = 1.0;
+        } else if (repeat == 2 && density > 0) {
+          // a lattice of steps a down and b across (equal steps give the
+          // most ties), its corner somewhere in the first cell
+          const int64_t a = 1 + static_cast<int64_t>(rng() % 4);
+          const int64_t b = rng() % 2 ? a : 1 + static_cast<int64_t>(rng() % 4);
+          const auto r0 = static_cast<int64_t>(rng() % static_cast<uint64_t>(a));
+          const auto c0 = static_cast<int64_t>(rng() % static_cast<uint64_t>(b));
+          for (int64_t c = c0; c < n; c += b) {
+            for (int64_t r = r0; r < m; r += a) v.values[r + m * c] = 1.0;
+          }
+        } else if (repeat == 3 && density > 0) {
+          // pairs mirrored about a pixel: one to its left and one above,
+          // or two in a column either side of it, one row in three empty
+          for (int64_t c = 1; c + 1 < n; c += 3) {
+            for (int64_t r = 1; r + 1 < m; r += 3) {
+              if ((r / 3) % 3 == 2) continue;
+              v.values[(r - 1) + m * c] = 1.0;
+              const int64_t down = rng() % 2 ? 1 : 0, left = rng() % 2 ? 1 : 0;
+              v.values[r + down + m * (c - left)] = 1.0;
+            }
+          }
         }
         const Brute want = brute_force(v, DistanceMetric::kEuclidean);
         DistanceProblem problem;
         problem.sides = {m, n};
+        problem.index = indices[(trial / 6) % 4];
         const PixelType pixel = static_cast<PixelType>(trial % 6);
         problem.pixel = pixel;
         problem.rule = pixel == PixelType::kDouble && trial % 12 == 6 ? PixelRule::kAtLeast
@@ -444,22 +472,20 @@ TEST(DistanceTransform, RowsFirstPlanMatchesBruteForceAndTheAxisOrder) {
                          : want);
         const Result parts = run(problem, image.data(), 1 + trial % 3, &rng);
         ASSERT_EQ(parts.distance, got.distance);
+        ASSERT_EQ(parts.index, got.index);
         problem.passes_by_axis = true;
         ASSERT_FALSE(DistancePlan(problem).rows_first());
         const Result by_axis = run(problem, image.data());
         for (size_t p = 0; p < got.distance.size(); ++p) {
           ASSERT_EQ(std::memcmp(&got.distance[p], &by_axis.distance[p], 8), 0) << p;
         }
+        ASSERT_EQ(got.index, by_axis.index);
       }
     }
   }
-  // Not for an index, single distances, spacing, the other metrics or a
-  // third axis.
+  // Not for single distances, spacing, the other metrics or a third axis.
   DistanceProblem problem;
   problem.sides = {5, 6};
-  problem.index = IndexType::kUInt32FromOne;
-  EXPECT_FALSE(DistancePlan(problem).rows_first());
-  problem.index = IndexType::kNone;
   problem.distance = DistanceType::kSingle;
   EXPECT_FALSE(DistancePlan(problem).rows_first());
   problem.distance = DistanceType::kDouble;

@@ -1,6 +1,8 @@
 // The N-D distance transform on tiny arrays of one to four axes against
 // brute force, exactly: every metric, single and double distances, 1-based
-// indices of both widths or none, every element type. Euclidean distances are the square
+// indices of both widths, 0-based double ones or none, every element type
+// (images of two axes up to 70 rows: one to three bands of the rows-first
+// plan, which must also give the bits of the passes taken by axis). Euclidean distances are the square
 // roots of the least squared offsets, rounded to the output type, with the
 // smallest linear index among the nearest; city-block and chessboard ones
 // the exact metric, with the index of a feature at that distance. Passes
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -56,6 +59,10 @@ void read(const DistanceProblem& p, const std::vector<unsigned char>& d,
     }
     if (p.index == IndexType::kNone) {
       idx[e] = -1;
+    } else if (p.index == IndexType::kDoubleFromZero) {
+      double v;
+      std::memcpy(&v, &i[8 * e], 8);
+      idx[e] = static_cast<std::int64_t>(v);
     } else if (p.index == IndexType::kUInt32FromOne) {
       std::uint32_t v;
       std::memcpy(&v, &i[4 * e], 4);
@@ -75,28 +82,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DistanceProblem problem;
   const int axes = in.ConsumeIntegralInRange<int>(1, 4);
   for (int k = 0; k < axes; ++k) {
-    problem.sides.push_back(in.ConsumeIntegralInRange<std::int64_t>(0, axes == 1 ? 60 : 7));
+    const std::int64_t longest = axes == 1 ? 60 : axes == 2 ? (k == 0 ? 70 : 12) : 7;
+    problem.sides.push_back(in.ConsumeIntegralInRange<std::int64_t>(0, longest));
   }
   problem.metric = static_cast<DistanceMetric>(in.ConsumeIntegralInRange<int>(0, 2));
   problem.distance = in.ConsumeBool() ? DistanceType::kSingle : DistanceType::kDouble;
   const IndexType index_types[] = {IndexType::kUInt32FromOne, IndexType::kUInt64FromOne,
-                                   IndexType::kNone};
-  problem.index = index_types[in.ConsumeIntegralInRange<int>(0, 2)];
+                                   IndexType::kNone, IndexType::kDoubleFromZero};
+  problem.index = index_types[in.ConsumeIntegralInRange<int>(0, 3)];
   const bool with_index = problem.index != IndexType::kNone;
   problem.rule = PixelRule::kNonzero;
   const bool bytes = in.ConsumeBool();
   problem.pixel = bytes ? PixelType::kUInt8 : PixelType::kDouble;
   const DistancePlan plan(problem);
   const std::int64_t n = plan.elements();
-  const int density = in.ConsumeIntegralInRange<int>(0, 255);
+  // half density, seeded pixels, once a short input's bytes run out (the
+  // provider then gives zeros and false)
+  const int density = in.ConsumeIntegralInRange<int>(0, 255) ^ 128;
   const double values[] = {1.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
                            std::numeric_limits<double>::infinity(), 1e-300, -0.0};
   std::vector<double> image(static_cast<std::size_t>(n));
   std::vector<std::uint8_t> image_bytes(static_cast<std::size_t>(n));
+  // each element from the input's bytes, or, for images larger than short
+  // inputs describe (whose pixels would all be alike once the bytes run
+  // out), from a generator seeded by the input: half density gives ties
+  // between equally near features everywhere
+  const bool seeded = !in.ConsumeBool();
+  std::mt19937_64 generator(in.ConsumeIntegral<std::uint64_t>());
+  auto next = [&](int low, int high) {
+    if (!seeded) return in.ConsumeIntegralInRange<int>(low, high);
+    return low + static_cast<int>(generator() % static_cast<std::uint64_t>(high - low + 1));
+  };
   for (std::int64_t e = 0; e < n; ++e) {
-    const bool feature = in.ConsumeIntegralInRange<int>(0, 255) < density;
-    image[e] = feature ? values[in.ConsumeIntegralInRange<int>(0, 4)] : (in.ConsumeBool() ? 0.0 : -0.0);
-    image_bytes[e] = feature ? static_cast<std::uint8_t>(in.ConsumeIntegralInRange<int>(1, 255)) : 0;
+    const bool feature = next(0, 255) < density;
+    image[e] = feature ? values[next(0, 4)] : (next(0, 1) ? 0.0 : -0.0);
+    image_bytes[e] = feature ? static_cast<std::uint8_t>(next(1, 255)) : 0;
   }
   const void* pixels = bytes ? static_cast<const void*>(image_bytes.data()) : image.data();
   auto is_feature = [&](std::int64_t e) { return bytes ? image_bytes[e] != 0 : image[e] != 0.0; };
@@ -130,6 +150,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(std::memcmp(sd.data(), d.data(), n * db) == 0, "distances of the passes run in ranges");
   check(!with_index || std::memcmp(si.data(), i.data(), n * ib) == 0,
         "indices of the passes run in ranges");
+  if (plan.rows_first()) {
+    DistanceProblem by_axis = problem;
+    by_axis.passes_by_axis = true;
+    std::vector<unsigned char> ad(d.size(), 0x5A), ai(i.size(), 0x5A);
+    distance_transform(DistancePlan(by_axis),
+                       DistanceArrays{pixels, ad.data(), with_index ? ai.data() : nullptr});
+    check(std::memcmp(ad.data(), d.data(), n * db) == 0, "rows-first distances by axis");
+    check(!with_index || std::memcmp(ai.data(), i.data(), n * ib) == 0,
+          "rows-first indices by axis");
+  }
 
   std::vector<double> dist(static_cast<std::size_t>(n));
   std::vector<std::int64_t> idx(static_cast<std::size_t>(n));
