@@ -88,6 +88,8 @@ template <class Fraction>
 struct WholeArithmetic {
   using Level = typename Fraction::Level;
   using Den = std::int64_t;
+  // (q - v)^2 + h(v) is exact in double (levels below 2^41)
+  static constexpr bool kExactInDouble = std::is_same<Fraction, NarrowFraction>::value;
   bool gap_input;
   bool final_root;
 
@@ -120,6 +122,7 @@ struct WholeArithmetic {
 struct SpacedArithmetic {
   using Level = long double;
   using Den = long double;
+  static constexpr bool kExactInDouble = false;
   bool gap_input;
   bool final_root;
   long double step;
@@ -242,6 +245,12 @@ void clear_envelope_marks(EnvelopeScratch<Level, Den>& e, std::int64_t k) {
   for (std::int64_t j = 1; j <= k; ++j) e.first_owner[e.start[j]] = 0;
 }
 
+// The sweep takes a loop per parabola where they serve runs of this many
+// positions or more on average (a sparse line: each run's loop ends with
+// one mispredicted branch, where the per-position sweep pays its gathers
+// and a scalar root at every position).
+constexpr std::int64_t kLongRuns = 8;
+
 // The sweep of one line after parabola_envelope_marks returned k >= 0:
 // writes the results into line and the chosen positions into choice.
 template <bool WithChoice, class Arith>
@@ -251,6 +260,41 @@ void parabola_envelope_sweep(const Arith& arith, double* line, std::int64_t n,
   const std::int64_t* const apex = e.apex.get();
   const typename Arith::Level* const height = e.height.get();
   const std::int64_t* const first_owner = e.first_owner.get();
+  if (Arith::kExactInDouble && (k + 1) * kLongRuns <= n) {
+    // Few parabolas, each serving a long run of positions: a loop per
+    // run, with v and h(v) fixed, which the compiler turns into vector
+    // operations (the sums are exact in double, so the same values as the
+    // per-position sweep). The marks are cleared on the way.
+    const std::int64_t* const start = e.start.get();
+    std::int64_t* const marks = e.first_owner.get();
+    auto runs = [&](auto root) {
+      for (std::int64_t j = 0; j <= k; ++j) {
+        const std::int64_t from = j == 0 ? 0 : start[j];
+        const std::int64_t to = j == k ? n : std::min(start[j + 1], n);
+        if (j > 0) marks[start[j]] = 0;
+        if (from >= to) continue;  // a parabola that serves no position
+        const double v = static_cast<double>(apex[j]);
+        const double h = static_cast<double>(height[j]);
+        const double d0 = static_cast<double>(from) - v;
+        double* const out = line + from;
+        // 32-bit steps (narrow lines are shorter than 2^20), whose
+        // conversion to double is a vector one
+        const auto length = static_cast<std::int32_t>(to - from);
+        for (std::int32_t i = 0; i < length; ++i) {
+          const double d = d0 + static_cast<double>(i);
+          const double f = d * d + h;
+          out[i] = decltype(root)::value ? std::sqrt(f) : f;
+        }
+        if (WithChoice) std::fill(choice + from, choice + to, v);
+      }
+    };
+    if (arith.final_root) {
+      runs(std::true_type{});
+    } else {
+      runs(std::false_type{});
+    }
+    return;
+  }
   auto sweep = [&](auto root) {
     std::int64_t owner = 0;
     for (std::int64_t q = 0; q < n; ++q) {

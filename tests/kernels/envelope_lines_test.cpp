@@ -1,0 +1,138 @@
+// The parabola envelope of one line (imaging/envelope_lines.h) against a
+// brute force over every feature of the line: values and chosen positions
+// bit for bit, the smaller position at a tie, kNoFeature samples skipped.
+// Lines from one feature to dense ones, so that both sweeps run (the loop
+// per run of a parabola on sparse lines, the per-position one otherwise),
+// in the narrow arithmetic (the one with the run loop) and the wide one.
+
+#include "imaging/envelope_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace hullkit {
+namespace {
+
+using std::int64_t;
+
+template <class Level>
+EnvelopeScratch<Level, int64_t> scratch(int64_t n) {
+  EnvelopeScratch<Level, int64_t> e;
+  const auto size = static_cast<size_t>(n + 2);
+  e.apex.reset(new int64_t[size]);
+  e.height.reset(new Level[size]);
+  e.level.reset(new Level[size]);
+  e.num.reset(new Level[size]);
+  e.den.reset(new int64_t[size]);
+  e.start.reset(new int64_t[size]);
+  e.first_owner.reset(new int64_t[size]());
+  return e;
+}
+
+// (q - v)^2 + h(v) minimised over the finite samples, the first v at a tie.
+bool brute_force(const std::vector<double>& line, bool gap_input, bool root,
+                 std::vector<double>& value, std::vector<double>& choice) {
+  const auto n = static_cast<int64_t>(line.size());
+  bool any = false;
+  for (int64_t q = 0; q < n; ++q) {
+    int64_t best = -1, at = -1;
+    for (int64_t v = 0; v < n; ++v) {
+      if (line[v] == kNoFeature) continue;
+      const auto g = static_cast<int64_t>(line[v]);
+      const int64_t f = (q - v) * (q - v) + (gap_input ? g * g : g);
+      if (best < 0 || f < best) {
+        best = f;
+        at = v;
+      }
+    }
+    if (at < 0) return false;
+    any = true;
+    value[q] = root ? std::sqrt(static_cast<double>(best)) : static_cast<double>(best);
+    choice[q] = static_cast<double>(at);
+  }
+  return any;
+}
+
+template <class Fraction>
+void check_lines(const char* width) {
+  std::mt19937_64 rng(18);
+  int sparse_lines = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int64_t n = 1 + static_cast<int64_t>(rng() % 90);
+    // 0 to 3 features, or about one in 2 to 40 samples
+    const int64_t features = trial % 5 < 4 ? trial % 5 : 1 + n / (2 + static_cast<int64_t>(rng() % 39));
+    // small heights make many ties; the others sentinels or larger gaps
+    const int64_t top = trial % 3 == 0 ? 3 : 60;
+    const bool gap_input = trial % 2 == 0, root = trial % 4 < 2;
+    std::vector<double> line(static_cast<size_t>(n));
+    for (auto& x : line) x = rng() % 2 != 0 ? kNoFeature : static_cast<double>(rng() % (top + 1));
+    if (trial % 7 != 0) {
+      // all sentinels but `features` samples (some at the ends)
+      for (auto& x : line) x = kNoFeature;
+      for (int64_t f = 0; f < features; ++f) {
+        const int64_t at = f == 0 && trial % 11 == 0 ? n - 1 : static_cast<int64_t>(rng() % n);
+        line[static_cast<size_t>(at)] = static_cast<double>(rng() % (top + 1));
+      }
+    }
+    if (trial % 13 == 0 && n >= 5) {
+      // a tie at every position between two features of equal height
+      for (auto& x : line) x = kNoFeature;
+      line[1] = line[static_cast<size_t>(n - 2)] = 2;
+    }
+    std::vector<double> want(line.size()), want_choice(line.size());
+    const bool want_any = brute_force(line, gap_input, root, want, want_choice);
+    auto e = scratch<typename Fraction::Level>(n);
+    std::vector<double> got = line, choice(line.size(), -1.0);
+    const WholeArithmetic<Fraction> arith{gap_input, root};
+    const bool any = parabola_envelope_line<true>(arith, got.data(), n, e, choice.data());
+    ASSERT_EQ(any, want_any) << width << " trial " << trial;
+    for (int64_t q = 0; any && q < n; ++q) {
+      ASSERT_EQ(got[q], want[q]) << width << " trial " << trial << " n " << n << " q " << q;
+      ASSERT_EQ(choice[q], want_choice[q]) << width << " trial " << trial << " n " << n << " q " << q;
+    }
+    // the marks are all zeros again for the next line
+    for (int64_t q = 0; q < n + 2; ++q) ASSERT_EQ(e.first_owner[q], 0) << width << " trial " << trial;
+    int64_t finite = 0;
+    for (double x : line) finite += x != kNoFeature;
+    sparse_lines += finite >= 1 && finite * kLongRuns <= n;
+  }
+  // the loop per run had lines to take (at most one parabola per feature)
+  EXPECT_GT(sparse_lines, 1000);
+}
+
+TEST(EnvelopeLines, ParabolaEnvelopeMatchesBruteForce) {
+  check_lines<NarrowFraction>("narrow");
+  check_lines<WideFraction>("wide");
+}
+
+// One scratch for lines of changing length and density, as the passes use
+// it: each line starts from the marks the last one cleared.
+TEST(EnvelopeLines, ScratchServesLineAfterLine) {
+  std::mt19937_64 rng(5);
+  const int64_t longest = 200;
+  auto e = scratch<int64_t>(longest);
+  const WholeArithmetic<NarrowFraction> arith{true, true};
+  for (int trial = 0; trial < 400; ++trial) {
+    const int64_t n = 1 + static_cast<int64_t>(rng() % longest);
+    const int64_t one_in = 1 + static_cast<int64_t>(rng() % 50);
+    std::vector<double> line(static_cast<size_t>(n));
+    for (auto& x : line) {
+      x = rng() % one_in == 0 ? static_cast<double>(rng() % 40) : kNoFeature;
+    }
+    std::vector<double> want(line.size()), want_choice(line.size());
+    const bool want_any = brute_force(line, true, true, want, want_choice);
+    std::vector<double> got = line, choice(line.size(), -1.0);
+    ASSERT_EQ(parabola_envelope_line<true>(arith, got.data(), n, e, choice.data()), want_any);
+    for (int64_t q = 0; want_any && q < n; ++q) {
+      ASSERT_EQ(got[q], want[q]) << "trial " << trial << " q " << q;
+      ASSERT_EQ(choice[q], want_choice[q]) << "trial " << trial << " q " << q;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hullkit
