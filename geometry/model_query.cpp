@@ -116,26 +116,30 @@ void answer_span(const SphereModel& model, const ModelHierarchy& tree, const dou
   NearestPart nearest[kPacketSize];
   PartHit hits[kPacketSize];  // the kernels' projections of the nearest parts
   std::size_t where[kPacketSize];
+  const double reach_squared = tree.neighbourhood * tree.neighbourhood;
+  const double half_reach_squared = reach_squared / 4;
   for (std::size_t start = 0, n = 0; start < count; start += n) {
-    // up to kPacketSize points in order, while their box stays within the
-    // neighbourhood (points far apart share little of their search)
-    Box box;
-    bool empty = true;
+    // up to kPacketSize points in order, while the box of their finite
+    // points stays within the neighbourhood (points far apart share little
+    // of their search); the second half of the packet only within half the
+    // neighbourhood: a dense cloud fills whole packets, a sparse one keeps
+    // small ones (compared squared: the packets' extent only decides their
+    // speed). The box starts empty (lo +Inf, hi −Inf): a first point makes
+    // it that point.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double lx = inf, ly = inf, lz = inf, hx = -inf, hy = -inf, hz = -inf;
     for (n = 0; n < kPacketSize && start + n < count; ++n) {
       const double* p = span_points + 3 * local[start + n];
-      if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) {
-        const Vec3 q{p[0], p[1], p[2]};
-        const Box grown = empty ? Box{q, q} : merged(box, {q, q});
-        // the second half of the packet only within half the neighbourhood:
-        // a dense cloud fills whole packets, a sparse one keeps small ones
-        // (compared squared: the packets' extent only decides their speed)
-        const double reach = n < kPacketSize / 2 ? tree.neighbourhood : tree.neighbourhood / 2;
-        const Vec3 extent = grown.hi - grown.lo;
-        if (!empty && dot(extent, extent) > reach * reach) break;
-        box = grown;
-        empty = false;
+      const double x = p[0], y = p[1], z = p[2];
+      if (((x - x) + (y - y)) + (z - z) == 0) {  // all finite
+        const double gx = std::min(lx, x), gy = std::min(ly, y), gz = std::min(lz, z);
+        const double Gx = std::max(hx, x), Gy = std::max(hy, y), Gz = std::max(hz, z);
+        const double ex = Gx - gx, ey = Gy - gy, ez = Gz - gz;
+        const double extent = (ex * ex + ey * ey) + ez * ez;
+        if (extent > (n < kPacketSize / 2 ? reach_squared : half_reach_squared)) break;
+        lx = gx, ly = gy, lz = gz, hx = Gx, hy = Gy, hz = Gz;
       }
-      packet[3 * n] = p[0], packet[3 * n + 1] = p[1], packet[3 * n + 2] = p[2];
+      packet[3 * n] = x, packet[3 * n + 1] = y, packet[3 * n + 2] = z;
     }
     nearest_parts(model, tree, packet, static_cast<int>(n), guesses, nearest,
                   projects(outputs) ? hits : nullptr);
