@@ -14,6 +14,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include "imaging/envelope_transform.h"
@@ -483,8 +484,26 @@ TEST(DistanceTransform, RowsFirstPlanMatchesBruteForceAndTheAxisOrder) {
       }
     }
   }
-  // Not for single distances, spacing, the other metrics or a third axis.
+  // With an index only while the keys' levels K (m^2 + n^2) stay below
+  // 2^51, K the power of two above the last column; without one, for any
+  // such side.
   DistanceProblem problem;
+  problem.index = IndexType::kDoubleFromZero;
+  for (auto [m, n, keys] : {std::tuple<int64_t, int64_t, bool>{2, 2, true},
+                            {3, (int64_t{1} << 16) + 1, true},  // K = 2^17, levels near 2^49
+                            {3, (int64_t{1} << 17), false},     // K = 2^17, levels reach 2^51
+                            {(int64_t{1} << 25), 2, false}}) {
+    problem.sides = {m, n};
+    const DistancePlan plan(problem);
+    EXPECT_EQ(plan.rows_first(), keys) << m << " x " << n;
+    EXPECT_EQ(plan.row_key_bits() > 0, keys) << m << " x " << n;
+    problem.index = IndexType::kNone;
+    EXPECT_TRUE(DistancePlan(problem).rows_first()) << m << " x " << n;
+    EXPECT_EQ(DistancePlan(problem).row_key_bits(), 0);
+    problem.index = IndexType::kDoubleFromZero;
+  }
+  // Not for single distances, spacing, the other metrics or a third axis.
+  problem.index = IndexType::kNone;
   problem.sides = {5, 6};
   problem.distance = DistanceType::kSingle;
   EXPECT_FALSE(DistancePlan(problem).rows_first());
