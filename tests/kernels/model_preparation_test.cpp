@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "geometry/model_hierarchy.h"
 #include "geometry/model_preparation.h"
 #include "geometry/model_query.h"
+#include "geometry/model_query_threads.h"
 #include "geometry/sphere_model.h"
 #include "host/parallel_for.h"
 
@@ -154,6 +157,57 @@ TEST(ModelPreparation, NamesTheLowestNumberedRefusedPart) {
     const ModelCheck check = refused(threads);
     EXPECT_EQ(ModelProblem::degenerate_capsule, check.problem);
     EXPECT_EQ(130u, check.column);
+  }
+}
+
+// The query as modelsnap and SphereModel split it (query_model_on_threads:
+// chunks of query_chunk points, a shuffled cloud's cells found on the
+// threads and its points answered in their order, each at its own place)
+// gives every thread count the answers of one query_model call over all
+// the points, for a cloud in scan order and for the same cloud shuffled.
+TEST(ModelPreparation, QueriedOnThePoolAsTheHostsSplitItGivesOneCallsAnswers) {
+  const GridModel m = grid_model(40);
+  SphereModel model;
+  ModelHierarchy tree;
+  ASSERT_EQ(ModelProblem::none,
+            prepare_model_on_threads(m.centres.data(), m.radii.data(), m.spheres(), m.capsules.data(),
+                                     m.capsule_count(), m.slabs.data(), m.slab_count(), 8, on_pool, model, tree)
+                .problem);
+  // a frame over the grid, row by row, and the same points shuffled (more
+  // points than one chunk of the cells)
+  std::mt19937_64 rng(5);
+  std::vector<double> scan;
+  for (int i = 0; i < 140; ++i) {
+    for (int j = 0; j < 140; ++j) scan.insert(scan.end(), {-2 + 0.1 * i, -2 + 0.1 * j, 0.6 * std::sin(0.05 * (i + j))});
+  }
+  std::vector<std::size_t> shuffle(scan.size() / 3);
+  for (std::size_t i = 0; i < shuffle.size(); ++i) shuffle[i] = i;
+  std::shuffle(shuffle.begin(), shuffle.end(), rng);
+  std::vector<double> shuffled;
+  for (std::size_t i : shuffle) shuffled.insert(shuffled.end(), {scan[3 * i], scan[3 * i + 1], scan[3 * i + 2]});
+  ASSERT_FALSE(orders(tree, scan.data(), scan.size() / 3));
+  ASSERT_TRUE(orders(tree, shuffled.data(), shuffled.size() / 3));
+
+  for (const std::vector<double>* points : {&scan, &shuffled}) {
+    const std::size_t n = points->size() / 3;
+    Answers want(n);
+    query_model(model, tree, points->data(), 0, n, want.outputs());
+    for (int threads : {1, 2, 8, 15}) {
+      SCOPED_TRACE(threads);
+      const RunChunks run = [threads](std::size_t count, std::size_t chunk,
+                                      const std::function<void(int, std::size_t, std::size_t)>& body) {
+        host::parallel_for(threads, static_cast<std::int64_t>(count), static_cast<std::int64_t>(chunk), nullptr,
+                           [&body](int worker, std::int64_t begin, std::int64_t end) {
+                             body(worker, static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
+                           });
+      };
+      Answers got(n);
+      query_model_on_threads(model, tree, points->data(), n, threads, run, got.outputs());
+      for (auto [x, y] : {std::pair{&want.d, &got.d}, {&want.part, &got.part}, {&want.q, &got.q},
+                          {&want.s, &got.s}, {&want.k, &got.k}, {&want.w, &got.w}}) {
+        EXPECT_EQ(0, std::memcmp(x->data(), y->data(), x->size() * sizeof(double)));
+      }
+    }
   }
 }
 
