@@ -8,6 +8,7 @@
 
 #include "imaging/distance_passes_internal.h"
 #include "imaging/envelope_lines.h"
+#include "imaging/key_lines.h"
 
 namespace hullkit {
 namespace distance_detail {
@@ -106,185 +107,19 @@ void rows_first_envelopes(const Arith& arith, EnvelopeScratch<typename Arith::Le
   }
 }
 
-// ---- Pass 1 with an index: the envelope over pass 0's keys.
-
-// The envelope of the parabolas K (q - v)^2 + key(v), K = 2^bits, over
-// whole-numbered levels below 2^51. A bound is kept as the level
-// difference over q - v (the true denominator 2 K (q - v) over its factor
-// 2 K, the same for every bound): cross products of levels and row
-// differences in 64 bits when Narrow (levels times rows below 2^63), else
-// in 128; first positions by the double quotient with the whole
-// denominator, below 2^52 / m (see NarrowFraction::first_position).
-template <bool Narrow>
-struct KeyArithmetic {
-  using Level = std::int64_t;
-  using Den = std::int64_t;
-  int bits;
-  Level height(double key) const { return static_cast<Level>(key); }
-  Level level(std::int64_t q, Level key) const { return ((q * q) << bits) + key; }
-  Den den(std::int64_t q, std::int64_t v) const { return q - v; }
-  bool at_least(Level num_a, Den den_a, Level num_b, Den den_b) const {
-    if (Narrow) return num_a * den_b >= num_b * den_a;
-    return WideFraction::at_least(num_a, den_a, num_b, den_b);
-  }
-  std::int64_t first_position(Level num, Den den, std::int64_t n) const {
-    return NarrowFraction::first_position(num, den << (bits + 1), n);
-  }
-};
-
-// Index outputs: position p of a line takes linear index i.
-template <class T, int Base>
-struct IndexLine {
-  T* p;
-  void store(std::int64_t q, std::int64_t i) const { p[q] = static_cast<T>(i + Base); }
-  void store(std::int64_t q, double i) const { p[q] = static_cast<T>(i + Base); }
-  // where the outward search keeps its rows: in the line itself for double
-  // indices, otherwise in the scratch given
-  static constexpr bool kRowsInLine = std::is_same<T, double>::value;
-};
-
-// The element (q, column) with the smallest key K (q - v)^2 + key(v) over
-// the rows v: its distance sqrt((q - v)^2 + g(v)^2) into line[q], its
-// index v + m column(v) through index.
-template <class Index>
-void finish_key(double* line, const Index& index, std::int64_t q, std::int64_t v,
-                std::int64_t best, int bits, std::int64_t m) {
-  line[q] = std::sqrt(static_cast<double>(best >> bits));
-  index.store(q, v + m * (best & ((std::int64_t{1} << bits) - 1)));
-}
-
-// The outward search of parabola_local_line over keys: position q takes
-// the smallest K d^2 + key(q +- d), the smaller row at a tie, stopping once
-// K d^2 exceeds the best found (every key is at least 0). Gives up, false,
-// after `budget` steps beyond the first of each position, or on a line
-// without features, with value and choice partly written.
-template <class Choice>
-bool key_local_search(const double* line, std::int64_t n, std::int64_t budget, int bits,
-                      double* value, Choice* choice) {
-  const auto step = static_cast<double>(std::int64_t{1} << bits);
-  for (std::int64_t q = 0; q < n; ++q) {
-    double best = line[q];
-    std::int64_t at = q;
-    std::int64_t d = 1;
-    if (q >= 1 && q + 1 < n) {
-      const double left = step + line[q - 1];
-      const bool take_left = left <= best;
-      best = take_left ? left : best;
-      at = take_left ? q - 1 : at;
-      const double right = step + line[q + 1];
-      const bool take_right = right < best;
-      best = take_right ? right : best;
-      at = take_right ? q + 1 : at;
-      d = 2;
-    }
-    for (;; ++d) {
-      const double dd = static_cast<double>(d * d) * step;
-      if (dd > best) break;
-      if (q - d < 0 && q + d >= n) {
-        if (best >= kNoFeature) return false;
-        break;
-      }
-      if (--budget < 0) return false;
-      if (q - d >= 0) {
-        const double left = dd + line[q - d];
-        if (left <= best) {
-          best = left;
-          at = q - d;
-        }
-      }
-      if (q + d < n) {
-        const double right = dd + line[q + d];
-        if (right < best) {
-          best = right;
-          at = q + d;
-        }
-      }
-    }
-    value[q] = best;
-    choice[q] = static_cast<Choice>(at);
-  }
-  return true;
-}
-
-template <class T, int Base>
-T* choice_of(const IndexLine<T, Base>& index, EnvelopeScratch<std::int64_t, std::int64_t>&,
-             std::true_type) {
-  return index.p;
-}
-template <class T, int Base>
-std::int64_t* choice_of(const IndexLine<T, Base>&, EnvelopeScratch<std::int64_t, std::int64_t>& e,
-                        std::false_type) {
-  return e.apex.get();
-}
-template <class Index>
-auto* choice_of(const Index& index, EnvelopeScratch<std::int64_t, std::int64_t>& e) {
-  return choice_of(index, e, std::integral_constant<bool, Index::kRowsInLine>{});
-}
+// ---- Pass 1 with an index: the envelope over pass 0's keys
+// (imaging/key_lines.h).
 
 // Columns [first, last): each line of keys becomes the distances, and the
-// column of the index output beside it the indices. Lines with features at
-// about a quarter of the rows or more try the outward search first, as
-// local_line does for the distances alone.
+// column of the index output beside it the indices.
 template <bool Narrow, class Index>
 void rows_first_keyed(const DistancePlan& plan, DistanceWorkspace& w, std::int64_t first,
                       std::int64_t last, double* distance, Index index_output) {
   const std::int64_t m = plan.problem().sides[0], n = plan.problem().sides[1];
-  const int bits = plan.row_key_bits();
-  const KeyArithmetic<Narrow> arith{bits};
-  EnvelopeScratch<std::int64_t, std::int64_t>& e = w.envelopes[0];
-  const double one_column = static_cast<double>(std::int64_t{1} << bits);
-  double* const value = w.local_value.get();
+  const KeyArithmetic<Narrow> arith{plan.row_key_bits()};
   for (std::int64_t c = first; c < last; ++c) {
-    double* const line = distance + m * c;
-    const Index index{index_output.p + m * c};
-    // the density from up to 64 evenly spaced rows (gap 0: key below K)
-    const std::int64_t step = std::max<std::int64_t>(1, m / 64);
-    std::int64_t features = 0, seen = 0;
-    for (std::int64_t q = 0; q < m; q += step, ++seen) features += line[q] < one_column;
-    if (4 * features >= seen) {
-      if (w.local_rest > 0) {
-        --w.local_rest;
-      } else {
-        // the rows in the index line or in the envelope's apexes, free
-        // until it is built
-        auto* const choice = choice_of(index, e);
-        if (key_local_search(line, m, m, bits, value, choice)) {
-          // in doubles, exact below 2^53, so that the loop stays in vector
-          // instructions for double indices
-          const double k = one_column, to_rows = 1.0 / one_column, rows = static_cast<double>(m);
-          for (std::int64_t q = 0; q < m; ++q) {
-            const double distance2 = std::floor(value[q] * to_rows);
-            const double column = value[q] - distance2 * k;
-            const auto v = static_cast<double>(choice[q]);
-            line[q] = std::sqrt(distance2);
-            index.store(q, v + rows * column);
-          }
-          continue;
-        }
-        w.local_rest = 128;
-      }
-    }
-    const std::int64_t k = parabola_envelope_marks(arith, line, m, e);
-    if (k < 0) {
-      // no feature in any row: the distances and indices of an image
-      // without features
-      const std::int64_t column = c == 0 ? 0 : n - 1;
-      for (std::int64_t q = 0; q < m; ++q) {
-        line[q] = kRootOfNoFeature;
-        index.store(q, (q == 0 ? 0 : m - 1) + m * column);
-      }
-      continue;
-    }
-    const std::int64_t* const apex = e.apex.get();
-    const std::int64_t* const height = e.height.get();
-    const std::int64_t* const first_owner = e.first_owner.get();
-    std::int64_t owner = 0;
-    for (std::int64_t q = 0; q < m; ++q) {
-      owner = std::max(owner, first_owner[q]);
-      const std::int64_t v = apex[owner];
-      finish_key(line, index, q, v, (((q - v) * (q - v)) << bits) + height[owner], bits, m);
-    }
-    clear_envelope_marks(e, k);
+    key_line(arith, distance + m * c, Index{index_output.p + m * c}, m, c == 0 ? 0 : n - 1,
+             w.envelopes[0], w.local_value.get(), w.local_rest);
   }
 }
 
