@@ -321,25 +321,21 @@ bool parabola_envelope_line(const Arith& arith, double* line, std::int64_t n,
   return true;
 }
 
-// Nearest parabola of every position by a search outward from it, for a
-// line whose heights and squared distances are exact in double (the
-// narrow arithmetic's range): position q takes the v minimising (q - v)^2 +
-// h(v), the smaller v at a tie, as the envelope does, h(v) the squared
-// sample when gap_input and the sample otherwise. The search of q stops
-// once (q - v)^2 exceeds the best value found, so it costs about the
+// Nearest parabola of every position by a search outward from it, over
+// the parabolas scale (x - v)^2 + h(v) of a line of n samples whose
+// heights h(v) and sums are exact in double (kNoFeature for none): position
+// q takes the v minimising scale (q - v)^2 + h(v), the smaller v at a tie,
+// as the envelope does. The search of q stops once scale (q - v)^2 exceeds
+// the best value found (every height is at least 0), so it costs about the
 // distance: near features (a dense image) cheaper than the envelope, far
 // from them dearer. It gives up, returning false with value and choice
 // partly written, when the searches of the line would take more than
 // `budget` steps beyond the first, or when the line has no feature.
-// value[q] receives the squared distance, choice[q] the position when
+// value[q] receives the smallest value, choice[q] the position when
 // WithChoice.
-template <bool WithChoice>
-bool parabola_local_line(bool gap_input, const double* line, std::int64_t n, std::int64_t budget,
-                         double* value, double* choice) {
-  auto h = [&](std::int64_t v) {
-    const double sample = line[v];
-    return gap_input ? sample * sample : sample;
-  };
+template <bool WithChoice, class Height, class Choice>
+bool outward_search_line(Height h, double scale, std::int64_t n, std::int64_t budget,
+                         double* value, Choice* choice) {
   for (std::int64_t q = 0; q < n; ++q) {
     double best = h(q);
     std::int64_t at = q;
@@ -347,18 +343,18 @@ bool parabola_local_line(bool gap_input, const double* line, std::int64_t n, std
     if (q >= 1 && q + 1 < n) {
       // the first step without branches: at half density it decides
       // nearly every position
-      const double left = 1.0 + h(q - 1);
+      const double left = scale + h(q - 1);
       const bool take_left = left <= best;
       best = take_left ? left : best;
       at = take_left ? q - 1 : at;
-      const double right = 1.0 + h(q + 1);
+      const double right = scale + h(q + 1);
       const bool take_right = right < best;
       best = take_right ? right : best;
       at = take_right ? q + 1 : at;
       d = 2;
     }
     for (;; ++d) {
-      const auto dd = static_cast<double>(d * d);
+      const double dd = static_cast<double>(d * d) * scale;
       if (dd > best) break;
       // positions left of q - d + 1 and right of q + d - 1 are all seen
       if (q - d < 0 && q + d >= n) {
@@ -382,9 +378,22 @@ bool parabola_local_line(bool gap_input, const double* line, std::int64_t n, std
       }
     }
     value[q] = best;
-    if (WithChoice) choice[q] = static_cast<double>(at);
+    if (WithChoice) choice[q] = static_cast<Choice>(at);
   }
   return true;
+}
+
+// The outward search over the squared distances (q - v)^2 + h(v) of a
+// narrow envelope line, h(v) the squared sample when gap_input and the
+// sample otherwise.
+template <bool WithChoice>
+bool parabola_local_line(bool gap_input, const double* line, std::int64_t n, std::int64_t budget,
+                         double* value, double* choice) {
+  auto h = [&](std::int64_t v) {
+    const double sample = line[v];
+    return gap_input ? sample * sample : sample;
+  };
+  return outward_search_line<WithChoice>(h, 1.0, n, budget, value, choice);
 }
 
 // The city-block (|x - v| + h(v)) and chessboard (max(|x - v|, h(v)))

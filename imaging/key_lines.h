@@ -61,59 +61,6 @@ void finish_key(double* line, const Index& index, std::int64_t q, std::int64_t v
   index.store(q, v + m * (best & ((std::int64_t{1} << bits) - 1)));
 }
 
-// The outward search of parabola_local_line over keys: position q takes
-// the smallest K d^2 + key(q +- d), the smaller row at a tie, stopping once
-// K d^2 exceeds the best found (every key is at least 0). Gives up, false,
-// after `budget` steps beyond the first of each position, or on a line
-// without features, with value and choice partly written.
-template <class Choice>
-bool key_local_search(const double* line, std::int64_t n, std::int64_t budget, int bits,
-                      double* value, Choice* choice) {
-  const auto step = static_cast<double>(std::int64_t{1} << bits);
-  for (std::int64_t q = 0; q < n; ++q) {
-    double best = line[q];
-    std::int64_t at = q;
-    std::int64_t d = 1;
-    if (q >= 1 && q + 1 < n) {
-      const double left = step + line[q - 1];
-      const bool take_left = left <= best;
-      best = take_left ? left : best;
-      at = take_left ? q - 1 : at;
-      const double right = step + line[q + 1];
-      const bool take_right = right < best;
-      best = take_right ? right : best;
-      at = take_right ? q + 1 : at;
-      d = 2;
-    }
-    for (;; ++d) {
-      const double dd = static_cast<double>(d * d) * step;
-      if (dd > best) break;
-      if (q - d < 0 && q + d >= n) {
-        if (best >= kNoFeature) return false;
-        break;
-      }
-      if (--budget < 0) return false;
-      if (q - d >= 0) {
-        const double left = dd + line[q - d];
-        if (left <= best) {
-          best = left;
-          at = q - d;
-        }
-      }
-      if (q + d < n) {
-        const double right = dd + line[q + d];
-        if (right < best) {
-          best = right;
-          at = q + d;
-        }
-      }
-    }
-    value[q] = best;
-    choice[q] = static_cast<Choice>(at);
-  }
-  return true;
-}
-
 template <class T, int Base>
 T* choice_of(const IndexLine<T, Base>& index, EnvelopeScratch<std::int64_t, std::int64_t>&,
              std::true_type) {
@@ -153,7 +100,9 @@ void key_line(const Arith& arith, double* line, const Index& index, std::int64_t
       // the rows in the index line or in the envelope's apexes, free
       // until it is built
       auto* const choice = choice_of(index, e);
-      if (key_local_search(line, m, m, bits, value, choice)) {
+      // over the keys: K (q - v)^2 + key(v), the smaller row at a tie
+      auto key = [line](std::int64_t v) { return line[v]; };
+      if (outward_search_line<true>(key, one_column, m, m, value, choice)) {
         // in doubles, exact below 2^53, so that the loop stays in vector
         // instructions for double indices
         const double k = one_column, to_rows = 1.0 / one_column, rows = static_cast<double>(m);
