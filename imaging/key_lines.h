@@ -46,6 +46,9 @@ struct IndexLine {
   T* p;
   void store(std::int64_t q, std::int64_t i) const { p[q] = static_cast<T>(i + Base); }
   void store(std::int64_t q, double i) const { p[q] = static_cast<T>(i + Base); }
+  void fill(std::int64_t from, std::int64_t to, std::int64_t i) const {
+    std::fill(p + from, p + to, static_cast<T>(i + Base));
+  }
   // where the outward search keeps its rows: in the line itself for double
   // indices, otherwise in the scratch given
   static constexpr bool kRowsInLine = std::is_same<T, double>::value;
@@ -130,6 +133,34 @@ void key_line(const Arith& arith, double* line, const Index& index, std::int64_t
   }
   const std::int64_t* const apex = e.apex.get();
   const std::int64_t* const height = e.height.get();
+  if ((k + 1) * kLongRuns <= m) {
+    // Few parabolas, each serving a long run of rows (a sparse column): a
+    // loop per run with v and the key fixed, in vector operations. The
+    // distance is sqrt((q - v)^2 + g^2), the key's level over K, in
+    // doubles (exact: below 2^51), and the index is the same all along
+    // the run. The marks are cleared on the way.
+    const std::int64_t* const start = e.start.get();
+    std::int64_t* const marks = e.first_owner.get();
+    for (std::int64_t j = 0; j <= k; ++j) {
+      const std::int64_t from = j == 0 ? 0 : start[j];
+      const std::int64_t to = j == k ? m : std::min(start[j + 1], m);
+      if (j > 0) marks[start[j]] = 0;
+      if (from >= to) continue;  // a parabola that serves no row
+      const std::int64_t v = apex[j];
+      const auto g2 = static_cast<double>(height[j] >> bits);
+      const double d0 = static_cast<double>(from - v);
+      double* const out = line + from;
+      // 32-bit steps (K m^2 < 2^51: the columns are shorter than 2^26),
+      // whose conversion to double is a vector one
+      const auto length = static_cast<std::int32_t>(to - from);
+      for (std::int32_t i = 0; i < length; ++i) {
+        const double d = d0 + static_cast<double>(i);
+        out[i] = std::sqrt(d * d + g2);
+      }
+      index.fill(from, to, v + m * (height[j] & ((std::int64_t{1} << bits) - 1)));
+    }
+    return;
+  }
   const std::int64_t* const first_owner = e.first_owner.get();
   std::int64_t owner = 0;
   for (std::int64_t q = 0; q < m; ++q) {
