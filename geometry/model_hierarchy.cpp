@@ -26,20 +26,21 @@ std::uint64_t order_key(double x) {
   return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-// `parts` (0 … n − 1 in order) sorted stably by key: for many parts a
+// The parts 0 … n − 1 sorted stably by their keys: for many parts a
 // least-significant-digit radix sort, 11 bits at a time (six passes, fewer
 // when a digit is the same for every key).
-void sort_by_keys(const std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& parts,
-                  std::vector<std::uint32_t>& scratch) {
-  if (parts.size() <= 256) {
+void sort_by_keys(const std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& parts) {
+  const std::size_t n = keys.size();
+  parts.resize(n);
+  for (std::size_t i = 0; i < n; ++i) parts[i] = static_cast<std::uint32_t>(i);
+  if (n <= 256) {
     std::stable_sort(parts.begin(), parts.end(),
                      [&keys](std::uint32_t x, std::uint32_t y) { return keys[x] < keys[y]; });
     return;
   }
   constexpr int kDigitBits = 11;
   constexpr std::uint64_t kDigitMask = (1u << kDigitBits) - 1;
-  const std::size_t n = parts.size();
-  scratch.resize(n);
+  std::vector<std::uint32_t> scratch(n);
   std::vector<std::size_t> count((1u << kDigitBits) + 1);
   for (int shift = 0; shift < 64; shift += kDigitBits) {
     std::fill(count.begin(), count.end(), 0);
@@ -74,8 +75,7 @@ std::uint32_t split(std::uint32_t first, std::uint32_t count, SortedParts& sorte
   double widest = -1;
   for (int a = 0; a < 3; ++a) {
     const std::uint32_t* parts = sorted.by_axis[a].data() + first;
-    const double spread =
-        sorted.centres[3 * parts[count - 1] + a] - sorted.centres[3 * parts[0] + a];
+    const double spread = sorted.centres[a][parts[count - 1]] - sorted.centres[a][parts[0]];
     if (spread > widest) axis = a, widest = spread;
   }
   const std::uint32_t half = count / 2;
@@ -139,34 +139,32 @@ HierarchyBuilder::HierarchyBuilder(const PartBox* boxes, std::uint32_t count) : 
   tree_.neighbourhood = 0;
   tree_.order.resize(count);
   tree_.nodes.resize(node_count(count));
-  if (count == 0) return;
-  sorted_.centres.resize(3 * static_cast<std::size_t>(count));
-  std::vector<double> radii(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const Box& b = boxes[i].bounds;
-    double* c = sorted_.centres.data() + 3 * static_cast<std::size_t>(i);
-    c[0] = 0.5 * (b.lo.x + b.hi.x);
-    c[1] = 0.5 * (b.lo.y + b.hi.y);
-    c[2] = 0.5 * (b.lo.z + b.hi.z);
-    radii[i] = boxes[i].max_radius;
-  }
-  std::nth_element(radii.begin(), radii.begin() + count / 2, radii.end());
-  tree_.neighbourhood = 6 * radii[count / 2];
   sorted_.left.resize(count);
   sorted_.scratch.resize(count);
 }
 
 void HierarchyBuilder::sort_axis(int axis) {
   const std::uint32_t count = static_cast<std::uint32_t>(tree_.order.size());
+  std::vector<double>& centres = sorted_.centres[axis];
+  centres.resize(count);
   std::vector<std::uint64_t> keys(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    keys[i] = order_key(sorted_.centres[3 * static_cast<std::size_t>(i) + axis]);
+    const Box& b = boxes_[i].bounds;
+    const double lo = axis == 0 ? b.lo.x : axis == 1 ? b.lo.y : b.lo.z;
+    const double hi = axis == 0 ? b.hi.x : axis == 1 ? b.hi.y : b.hi.z;
+    centres[i] = 0.5 * (lo + hi);
+    keys[i] = order_key(centres[i]);
   }
-  std::vector<std::uint32_t>& parts = sorted_.by_axis[axis];
-  parts.resize(count);
-  for (std::uint32_t i = 0; i < count; ++i) parts[i] = i;
-  std::vector<std::uint32_t> scratch;
-  sort_by_keys(keys, parts, scratch);
+  sort_by_keys(keys, sorted_.by_axis[axis]);
+}
+
+void HierarchyBuilder::find_neighbourhood() {
+  const std::uint32_t count = static_cast<std::uint32_t>(tree_.order.size());
+  if (count == 0) return;
+  std::vector<double> radii(count);
+  for (std::uint32_t i = 0; i < count; ++i) radii[i] = boxes_[i].max_radius;
+  std::nth_element(radii.begin(), radii.begin() + count / 2, radii.end());
+  tree_.neighbourhood = 6 * radii[count / 2];
 }
 
 void HierarchyBuilder::split_below(const Pending& node, int levels) {
@@ -204,6 +202,7 @@ ModelHierarchy HierarchyBuilder::finish() {
 ModelHierarchy build_model_hierarchy(const PartBox* boxes, std::uint32_t count) {
   HierarchyBuilder builder(boxes, count);
   for (int axis = 0; axis < 3; ++axis) builder.sort_axis(axis);
+  builder.find_neighbourhood();
   if (builder.split_top(0) > 0) builder.build_subtree(0);
   return builder.finish();
 }

@@ -60,15 +60,20 @@ ModelHierarchy build_model_hierarchy(const PartBox* boxes, std::uint32_t count);
 // thousands of parts: sort_axis(0), (1) and (2), at once or in any order;
 // then split_top; then build_subtree(k) for every k below the count it
 // returns, at once or in any order; then finish, which gives the very tree
-// build_model_hierarchy does. `boxes` is read until then.
+// build_model_hierarchy does. find_neighbourhood runs once at any time
+// before finish, at once with any of the others. `boxes` is read until
+// finish.
 class HierarchyBuilder {
  public:
   HierarchyBuilder(const PartBox* boxes, std::uint32_t count);
   // The parts in the order of their box centres along `axis`.
   void sort_axis(int axis);
+  // The tree's neighbourhood, from the parts' radii.
+  void find_neighbourhood();
   // Splits the nodes of the top `levels` levels (none at 0: the root is the
   // one subtree left); returns the number of subtrees left to build.
   std::size_t split_top(int levels);
+  std::size_t subtree_count() const { return subtrees_.size(); }
   void build_subtree(std::size_t k);
   ModelHierarchy finish();
 
@@ -76,7 +81,7 @@ class HierarchyBuilder {
   // number; each node's parts are a range of all three lists.
   struct SortedParts {
     std::vector<std::uint32_t> by_axis[3];
-    std::vector<double> centres;     // 3 per part: its box centre along x, y, z
+    std::vector<double> centres[3];  // per axis, the parts' box centres along it
     std::vector<std::uint8_t> left;  // per part: in the first half of the node being split
     std::vector<std::uint32_t> scratch;  // per place in the lists
   };

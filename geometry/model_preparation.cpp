@@ -1,9 +1,16 @@
 #include "geometry/model_preparation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace hullkit {
+namespace {
+
+// The tasks before the parts' chunks: three sorts and the neighbourhood.
+constexpr std::size_t kFirstTasks = 4;
+
+}  // namespace
 
 ModelCheck prepare_model_on_threads(const double* centres, const double* radii,
                                     std::size_t sphere_count, const std::uint32_t* capsules,
@@ -20,23 +27,9 @@ ModelCheck prepare_model_on_threads(const double* centres, const double* radii,
   const std::vector<PartBox> boxes =
       sphere_part_boxes(centres, radii, capsules, capsule_count, slabs, slab_count);
   HierarchyBuilder builder(boxes.data(), static_cast<std::uint32_t>(part_count));
-  // tasks 0 to 2 sort the parts along an axis, task 3 + k prepares chunk k
-  // and keeps its first refused part, if any
-  constexpr std::size_t kSorts = 3;
   const std::size_t chunks = (part_count + kPartChunk - 1) / kPartChunk;
-  std::vector<ModelCheck> checks(chunks, ModelCheck{ModelProblem::none, 0});
   // a model of one chunk is prepared on the calling thread alone
-  const int threads = chunks > 1 ? up_to(kSorts + chunks) : 1;
-  run_tasks(threads, kSorts + chunks, [&](std::size_t task) {
-    if (task < kSorts) {
-      builder.sort_axis(static_cast<int>(task));
-      return;
-    }
-    const std::size_t begin = (task - kSorts) * kPartChunk;
-    checks[task - kSorts] = prepare_model_parts(centres, radii, capsules, capsule_count, slabs,
-                                                slab_count, begin,
-                                                std::min(part_count, begin + kPartChunk), model);
-  });
+  const int threads = chunks > 1 ? up_to(kFirstTasks + chunks) : 1;
   // subtrees of some hundred parts or more (each some 10 us a hundred), a
   // few for every thread
   constexpr std::size_t kSubtreeParts = 128;
@@ -45,7 +38,28 @@ ModelCheck prepare_model_on_threads(const double* centres, const double* radii,
          (part_count >> (levels + 1)) >= kSubtreeParts) {
     ++levels;
   }
-  const std::size_t subtrees = builder.split_top(levels);
+  // Tasks 0 to 2 sort the parts along an axis, and the one that finishes
+  // last splits the hierarchy's top while the others go on preparing parts;
+  // task 3 finds the neighbourhood; task 4 + k prepares chunk k and keeps
+  // its first refused part, if any. No task waits for another.
+  std::vector<ModelCheck> checks(chunks, ModelCheck{ModelProblem::none, 0});
+  std::atomic<int> sorts_left{3};
+  run_tasks(threads, kFirstTasks + chunks, [&](std::size_t task) {
+    if (task < 3) {
+      builder.sort_axis(static_cast<int>(task));
+      if (sorts_left.fetch_sub(1, std::memory_order_acq_rel) == 1) builder.split_top(levels);
+      return;
+    }
+    if (task == 3) {
+      builder.find_neighbourhood();
+      return;
+    }
+    const std::size_t begin = (task - kFirstTasks) * kPartChunk;
+    checks[task - kFirstTasks] = prepare_model_parts(
+        centres, radii, capsules, capsule_count, slabs, slab_count, begin,
+        std::min(part_count, begin + kPartChunk), model);
+  });
+  const std::size_t subtrees = builder.subtree_count();
   run_tasks(threads > 1 ? up_to(subtrees) : 1, subtrees,
             [&builder](std::size_t k) { builder.build_subtree(k); });
   tree = builder.finish();

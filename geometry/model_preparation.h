@@ -1,8 +1,7 @@
 #pragma once
 // A sphere model's preparation on threads: the parts prepared in chunks
-// (some 0.5 us a part) while the hierarchy sorts the parts' box centres,
-// then the hierarchy's top splits on the calling thread and its subtrees as
-// tasks. A host hands in its own loop of tasks; whatever the threads, the
+// (some 0.4 us a part) while the hierarchy sorts the parts' box centres and
+// splits its top, then the hierarchy's subtrees as tasks. A host hands in its own loop of tasks; whatever the threads, the
 // model, the hierarchy and the refused part are those of prepare_sphere_model
 // followed by build_model_hierarchy(sphere_part_boxes(...)).
 
