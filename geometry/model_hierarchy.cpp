@@ -10,10 +10,12 @@ namespace {
 
 // The parts are sorted by their box centres along each axis once; a split
 // takes the first half of one list and keeps the other two in order by a
-// stable partition, so the build costs a few passes over the parts per
-// level and no comparison of centres after the sorts: a model of thousands
-// of parts builds in some hundred microseconds. Subtrees touch disjoint
-// ranges of the lists and of the nodes, so threads may build them at once.
+// stable partition into the lists' other copy, so the build costs three
+// passes over the parts per level and no comparison of centres after the
+// sorts: a model of thousands of parts builds in some hundred
+// microseconds. Subtrees touch disjoint ranges of the lists and of the
+// nodes, and each marks its halves in an array of its own, so threads may
+// build them at once.
 using SortedParts = HierarchyBuilder::SortedParts;
 
 // A key whose unsigned order is the order of the finite (or infinite)
@@ -28,8 +30,9 @@ std::uint64_t order_key(double x) {
 
 // The parts 0 … n − 1 sorted stably by their keys: for many parts a
 // least-significant-digit radix sort, 11 bits at a time (six passes, fewer
-// when a digit is the same for every key).
-void sort_by_keys(const std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& parts) {
+// when a digit is the same for every key), each key moved with its part so
+// that a pass reads both in order.
+void sort_by_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& parts) {
   const std::size_t n = keys.size();
   parts.resize(n);
   for (std::size_t i = 0; i < n; ++i) parts[i] = static_cast<std::uint32_t>(i);
@@ -40,15 +43,21 @@ void sort_by_keys(const std::vector<std::uint64_t>& keys, std::vector<std::uint3
   }
   constexpr int kDigitBits = 11;
   constexpr std::uint64_t kDigitMask = (1u << kDigitBits) - 1;
-  std::vector<std::uint32_t> scratch(n);
-  std::vector<std::size_t> count((1u << kDigitBits) + 1);
+  std::vector<std::uint64_t> moved_keys(n);
+  std::vector<std::uint32_t> moved_parts(n);
+  std::vector<std::uint32_t> count((1u << kDigitBits) + 1);
   for (int shift = 0; shift < 64; shift += kDigitBits) {
     std::fill(count.begin(), count.end(), 0);
-    for (std::uint32_t part : parts) ++count[((keys[part] >> shift) & kDigitMask) + 1];
-    if (count[((keys[parts[0]] >> shift) & kDigitMask) + 1] == n) continue;  // nothing moves
+    for (std::size_t i = 0; i < n; ++i) ++count[((keys[i] >> shift) & kDigitMask) + 1];
+    if (count[((keys[0] >> shift) & kDigitMask) + 1] == n) continue;  // nothing moves
     for (std::size_t d = 0; d + 1 < count.size(); ++d) count[d + 1] += count[d];
-    for (std::uint32_t part : parts) scratch[count[(keys[part] >> shift) & kDigitMask]++] = part;
-    parts.swap(scratch);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t place = count[(keys[i] >> shift) & kDigitMask]++;
+      moved_keys[place] = keys[i];
+      moved_parts[place] = parts[i];
+    }
+    keys.swap(moved_keys);
+    parts.swap(moved_parts);
   }
 }
 
@@ -66,36 +75,49 @@ std::pair<std::uint32_t, std::uint32_t> node_counts(std::uint32_t n) {
 
 std::uint32_t node_count(std::uint32_t n) { return n == 0 ? 0 : node_counts(n).first; }
 
-// Splits the node of the parts by_axis[·][first, first + count) (more than
-// a leaf holds) at the median of its widest spread: the lists' ranges
-// hold its halves after; returns the first half's count.
-std::uint32_t split(std::uint32_t first, std::uint32_t count, SortedParts& sorted) {
+// The list of the parts along `axis` that holds the range of a node whose
+// lists lie in the copies `copies` names (bit a: axis a's in copy 1).
+std::uint32_t* list_of(SortedParts& sorted, std::uint8_t copies, int axis) {
+  return sorted.by_axis[(copies >> axis) & 1][axis].data();
+}
+
+// Splits the node of the parts [first, first + count) of its lists (more
+// than a leaf holds) at the median of its widest spread: its halves'
+// ranges are then the first `half` places and the rest of the lists in the
+// copies it returns; left[part] marks the parts of the first half. The
+// list along the split axis holds the halves already; the other two are
+// partitioned stably into their other copy.
+std::uint8_t split(std::uint32_t first, std::uint32_t count, std::uint8_t copies,
+                   SortedParts& sorted, std::uint8_t* left) {
   // the widest spread of the centres: the ends of each sorted range
   int axis = 0;
   double widest = -1;
   for (int a = 0; a < 3; ++a) {
-    const std::uint32_t* parts = sorted.by_axis[a].data() + first;
+    const std::uint32_t* parts = list_of(sorted, copies, a) + first;
     const double spread = sorted.centres[a][parts[count - 1]] - sorted.centres[a][parts[0]];
     if (spread > widest) axis = a, widest = spread;
   }
   const std::uint32_t half = count / 2;
-  const std::uint32_t* halves = sorted.by_axis[axis].data() + first;
-  for (std::uint32_t i = 0; i < count; ++i) sorted.left[halves[i]] = i < half;
-  std::uint32_t* scratch = sorted.scratch.data() + first;
+  const std::uint32_t* halves = list_of(sorted, copies, axis) + first;
+  for (std::uint32_t i = 0; i < count; ++i) left[halves[i]] = i < half;
   for (int a = 0; a < 3; ++a) {
     if (a == axis) continue;
-    std::uint32_t* parts = sorted.by_axis[a].data() + first;
+    const std::uint32_t* parts = list_of(sorted, copies, a) + first;
+    copies ^= static_cast<std::uint8_t>(1u << a);
+    std::uint32_t* into = list_of(sorted, copies, a) + first;
+    // the place picked by a mask, not a branch: which half a part goes to
+    // follows no pattern along the other axes
     std::uint32_t low = 0, high = half;
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint32_t part = parts[i];
-      const bool goes_left = sorted.left[part] != 0;
-      scratch[goes_left ? low : high] = part;
+      const std::uint32_t goes_left = left[part];
+      const std::uint32_t left_mask = 0u - goes_left;
+      into[(low & left_mask) | (high & ~left_mask)] = part;
       low += goes_left;
-      high += !goes_left;
+      high += 1 - goes_left;
     }
-    std::copy(scratch, scratch + count, parts);
   }
-  return half;
+  return copies;
 }
 
 // The box and radius of inner node `index` from its children's.
@@ -107,13 +129,15 @@ void merge_children(ModelHierarchy& tree, std::uint32_t index) {
   node.max_radius = std::max(a.max_radius, b.max_radius);
 }
 
-// Builds the node of the parts by_axis[·][first, first + count) at
+// Builds the node of the parts [first, first + count) of its lists (in
+// `copies`, marking halves in `left`) at
 // nodes[index], its subtree after it, their part numbers to order[first,
 // first + count); returns the index after the subtree.
 std::uint32_t build(const PartBox* boxes, std::uint32_t first, std::uint32_t count,
-                    std::uint32_t index, SortedParts& sorted, ModelHierarchy& tree) {
+                    std::uint8_t copies, std::uint32_t index, SortedParts& sorted,
+                    std::uint8_t* left, ModelHierarchy& tree) {
   if (count <= kLeafCapacity) {
-    const std::uint32_t* parts = sorted.by_axis[0].data() + first;
+    const std::uint32_t* parts = list_of(sorted, copies, 0) + first;
     Box bounds = boxes[parts[0]].bounds;
     double max_radius = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -125,9 +149,11 @@ std::uint32_t build(const PartBox* boxes, std::uint32_t first, std::uint32_t cou
     tree.nodes[index] = {bounds, max_radius, first, count, 0};
     return index + 1;
   }
-  const std::uint32_t half = split(first, count, sorted);
-  const std::uint32_t second = build(boxes, first, half, index + 1, sorted, tree);
-  const std::uint32_t after = build(boxes, first + half, count - half, second, sorted, tree);
+  const std::uint32_t half = count / 2;
+  const std::uint8_t halves = split(first, count, copies, sorted, left);
+  const std::uint32_t second = build(boxes, first, half, halves, index + 1, sorted, left, tree);
+  const std::uint32_t after =
+      build(boxes, first + half, count - half, halves, second, sorted, left, tree);
   tree.nodes[index] = {{}, 0, first, 0, second};
   merge_children(tree, index);
   return after;
@@ -139,8 +165,7 @@ HierarchyBuilder::HierarchyBuilder(const PartBox* boxes, std::uint32_t count) : 
   tree_.neighbourhood = 0;
   tree_.order.resize(count);
   tree_.nodes.resize(node_count(count));
-  sorted_.left.resize(count);
-  sorted_.scratch.resize(count);
+  left_.resize(count);
 }
 
 void HierarchyBuilder::sort_axis(int axis) {
@@ -155,7 +180,8 @@ void HierarchyBuilder::sort_axis(int axis) {
     centres[i] = 0.5 * (lo + hi);
     keys[i] = order_key(centres[i]);
   }
-  sort_by_keys(keys, sorted_.by_axis[axis]);
+  sort_by_keys(keys, sorted_.by_axis[0][axis]);
+  sorted_.by_axis[1][axis].resize(count);
 }
 
 void HierarchyBuilder::find_neighbourhood() {
@@ -172,23 +198,26 @@ void HierarchyBuilder::split_below(const Pending& node, int levels) {
     subtrees_.push_back(node);
     return;
   }
-  const std::uint32_t half = split(node.first, node.count, sorted_);
+  const std::uint32_t half = node.count / 2;
+  const std::uint8_t halves = split(node.first, node.count, node.copies, sorted_, left_.data());
   const std::uint32_t second = node.index + 1 + node_count(half);
   tree_.nodes[node.index] = {{}, 0, node.first, 0, second};
   top_nodes_.push_back(node.index);
-  split_below({node.first, half, node.index + 1}, levels - 1);
-  split_below({node.first + half, node.count - half, second}, levels - 1);
+  split_below({node.first, half, node.index + 1, halves}, levels - 1);
+  split_below({node.first + half, node.count - half, second, halves}, levels - 1);
 }
 
 std::size_t HierarchyBuilder::split_top(int levels) {
   const std::uint32_t count = static_cast<std::uint32_t>(tree_.order.size());
-  if (count > 0) split_below({0, count, 0}, levels);
+  if (count > 0) split_below({0, count, 0, 0}, levels);
   return subtrees_.size();
 }
 
 void HierarchyBuilder::build_subtree(std::size_t k) {
   const Pending& node = subtrees_[k];
-  build(boxes_, node.first, node.count, node.index, sorted_, tree_);
+  // marks of its own: subtrees' parts share the cache lines of one array
+  std::vector<std::uint8_t> left(tree_.order.size());
+  build(boxes_, node.first, node.count, node.copies, node.index, sorted_, left.data(), tree_);
 }
 
 ModelHierarchy HierarchyBuilder::finish() {

@@ -78,16 +78,18 @@ class HierarchyBuilder {
   ModelHierarchy finish();
 
   // The parts sorted by their box centres along each axis, ties by part
-  // number; each node's parts are a range of all three lists.
+  // number, in two copies of each list; each node's parts are a range of
+  // a copy of all three lists (the same range in both copies).
   struct SortedParts {
-    std::vector<std::uint32_t> by_axis[3];
+    std::vector<std::uint32_t> by_axis[2][3];  // [copy][axis]
     std::vector<double> centres[3];  // per axis, the parts' box centres along it
-    std::vector<std::uint8_t> left;  // per part: in the first half of the node being split
-    std::vector<std::uint32_t> scratch;  // per place in the lists
   };
-  // A node whose parts are by_axis[·][first, first + count), at nodes[index].
+  // A node whose parts are [first, first + count) of its lists, at
+  // nodes[index]; bit a of `copies` set when its list along axis a is in
+  // copy 1.
   struct Pending {
     std::uint32_t first, count, index;
+    std::uint8_t copies;
   };
 
  private:
@@ -96,6 +98,7 @@ class HierarchyBuilder {
   const PartBox* boxes_;
   SortedParts sorted_;
   ModelHierarchy tree_;
+  std::vector<std::uint8_t> left_;  // per part: in the first half of the node split_top splits
   std::vector<Pending> subtrees_;
   std::vector<std::uint32_t> top_nodes_;  // the inner nodes split_top made, parents first
 };
