@@ -133,17 +133,20 @@ void merge_children(ModelHierarchy& tree, std::uint32_t index) {
 // `copies`, marking halves in `left`) at
 // nodes[index], its subtree after it, their part numbers to order[first,
 // first + count); returns the index after the subtree.
-std::uint32_t build(const PartBox* boxes, std::uint32_t first, std::uint32_t count,
-                    std::uint8_t copies, std::uint32_t index, SortedParts& sorted,
-                    std::uint8_t* left, ModelHierarchy& tree) {
+std::uint32_t build(std::uint32_t first, std::uint32_t count, std::uint8_t copies,
+                    std::uint32_t index, SortedParts& sorted, std::uint8_t* left,
+                    ModelHierarchy& tree) {
   if (count <= kLeafCapacity) {
     const std::uint32_t* parts = list_of(sorted, copies, 0) + first;
-    Box bounds = boxes[parts[0]].bounds;
+    const auto box_of = [&sorted](std::uint32_t part) {
+      return Box{{sorted.lo[0][part], sorted.lo[1][part], sorted.lo[2][part]},
+                 {sorted.hi[0][part], sorted.hi[1][part], sorted.hi[2][part]}};
+    };
+    Box bounds = box_of(parts[0]);
     double max_radius = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-      const PartBox& part = boxes[parts[i]];
-      bounds = merged(bounds, part.bounds);
-      max_radius = std::max(max_radius, part.max_radius);
+      bounds = merged(bounds, box_of(parts[i]));
+      max_radius = std::max(max_radius, sorted.max_radius[parts[i]]);
       tree.order[first + i] = parts[i];
     }
     tree.nodes[index] = {bounds, max_radius, first, count, 0};
@@ -151,9 +154,8 @@ std::uint32_t build(const PartBox* boxes, std::uint32_t first, std::uint32_t cou
   }
   const std::uint32_t half = count / 2;
   const std::uint8_t halves = split(first, count, copies, sorted, left);
-  const std::uint32_t second = build(boxes, first, half, halves, index + 1, sorted, left, tree);
-  const std::uint32_t after =
-      build(boxes, first + half, count - half, halves, second, sorted, left, tree);
+  const std::uint32_t second = build(first, half, halves, index + 1, sorted, left, tree);
+  const std::uint32_t after = build(first + half, count - half, halves, second, sorted, left, tree);
   tree.nodes[index] = {{}, 0, first, 0, second};
   merge_children(tree, index);
   return after;
@@ -161,23 +163,59 @@ std::uint32_t build(const PartBox* boxes, std::uint32_t first, std::uint32_t cou
 
 }  // namespace
 
-HierarchyBuilder::HierarchyBuilder(const PartBox* boxes, std::uint32_t count) : boxes_(boxes) {
+HierarchyBuilder::HierarchyBuilder(const PartBox* boxes, std::uint32_t count)
+    : boxes_(boxes), spheres_{} {
   tree_.neighbourhood = 0;
   tree_.order.resize(count);
   tree_.nodes.resize(node_count(count));
   left_.resize(count);
 }
 
+HierarchyBuilder::HierarchyBuilder(const PartSpheres& spheres)
+    : HierarchyBuilder(nullptr,
+                       static_cast<std::uint32_t>(spheres.capsule_count + spheres.slab_count)) {
+  spheres_ = spheres;
+}
+
 void HierarchyBuilder::sort_axis(int axis) {
   const std::uint32_t count = static_cast<std::uint32_t>(tree_.order.size());
+  std::vector<double>& lo = sorted_.lo[axis];
+  std::vector<double>& hi = sorted_.hi[axis];
+  lo.resize(count);
+  hi.resize(count);
+  if (boxes_ != nullptr) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const Box& b = boxes_[i].bounds;
+      lo[i] = axis == 0 ? b.lo.x : axis == 1 ? b.lo.y : b.lo.z;
+      hi[i] = axis == 0 ? b.hi.x : axis == 1 ? b.hi.y : b.hi.z;
+    }
+  } else {
+    // sphere_part_boxes's sides along this axis
+    const PartSpheres& m = spheres_;
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto sides = [&](const std::uint32_t* spheres, int n, std::uint32_t i) {
+      double low = inf, high = -inf;
+      for (int k = 0; k < n; ++k) {
+        const double c = m.centres[3 * static_cast<std::size_t>(spheres[k]) + axis];
+        const double r = m.radii[spheres[k]];
+        low = std::min(low, c - r);
+        high = std::max(high, c + r);
+      }
+      lo[i] = low;
+      hi[i] = high;
+    };
+    for (std::size_t j = 0; j < m.capsule_count; ++j) {
+      sides(m.capsules + 2 * j, 2, static_cast<std::uint32_t>(j));
+    }
+    for (std::size_t j = 0; j < m.slab_count; ++j) {
+      sides(m.slabs + 3 * j, 3, static_cast<std::uint32_t>(m.capsule_count + j));
+    }
+  }
   std::vector<double>& centres = sorted_.centres[axis];
   centres.resize(count);
   std::vector<std::uint64_t> keys(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const Box& b = boxes_[i].bounds;
-    const double lo = axis == 0 ? b.lo.x : axis == 1 ? b.lo.y : b.lo.z;
-    const double hi = axis == 0 ? b.hi.x : axis == 1 ? b.hi.y : b.hi.z;
-    centres[i] = 0.5 * (lo + hi);
+    centres[i] = 0.5 * (lo[i] + hi[i]);
     keys[i] = order_key(centres[i]);
   }
   sort_by_keys(keys, sorted_.by_axis[0][axis]);
@@ -186,9 +224,24 @@ void HierarchyBuilder::sort_axis(int axis) {
 
 void HierarchyBuilder::find_neighbourhood() {
   const std::uint32_t count = static_cast<std::uint32_t>(tree_.order.size());
+  std::vector<double>& max_radius = sorted_.max_radius;
+  max_radius.resize(count);
   if (count == 0) return;
-  std::vector<double> radii(count);
-  for (std::uint32_t i = 0; i < count; ++i) radii[i] = boxes_[i].max_radius;
+  if (boxes_ != nullptr) {
+    for (std::uint32_t i = 0; i < count; ++i) max_radius[i] = boxes_[i].max_radius;
+  } else {
+    const PartSpheres& m = spheres_;
+    const auto largest = [&m](const std::uint32_t* spheres, int n) {
+      double r = 0;
+      for (int k = 0; k < n; ++k) r = std::max(r, m.radii[spheres[k]]);
+      return r;
+    };
+    for (std::size_t j = 0; j < m.capsule_count; ++j) max_radius[j] = largest(m.capsules + 2 * j, 2);
+    for (std::size_t j = 0; j < m.slab_count; ++j) {
+      max_radius[m.capsule_count + j] = largest(m.slabs + 3 * j, 3);
+    }
+  }
+  std::vector<double> radii = max_radius;
   std::nth_element(radii.begin(), radii.begin() + count / 2, radii.end());
   tree_.neighbourhood = 6 * radii[count / 2];
 }
@@ -217,7 +270,7 @@ void HierarchyBuilder::build_subtree(std::size_t k) {
   const Pending& node = subtrees_[k];
   // marks of its own: subtrees' parts share the cache lines of one array
   std::vector<std::uint8_t> left(tree_.order.size());
-  build(boxes_, node.first, node.count, node.copies, node.index, sorted_, left.data(), tree_);
+  build(node.first, node.count, node.copies, node.index, sorted_, left.data(), tree_);
 }
 
 ModelHierarchy HierarchyBuilder::finish() {

@@ -56,19 +56,32 @@ struct PartBox {
 // The same from the parts' boxes alone.
 ModelHierarchy build_model_hierarchy(const PartBox* boxes, std::uint32_t count);
 
+// A model's spheres and parts, as prepare_sphere_model takes them.
+struct PartSpheres {
+  const double* centres;  // 3 × S, column-major
+  const double* radii;
+  const std::uint32_t* capsules;  // 2 × M 0-based sphere numbers
+  std::size_t capsule_count;
+  const std::uint32_t* slabs;  // 3 × K
+  std::size_t slab_count;
+};
+
 // build_model_hierarchy in steps that threads may share, for models of
 // thousands of parts: sort_axis(0), (1) and (2), at once or in any order;
 // then split_top; then build_subtree(k) for every k below the count it
 // returns, at once or in any order; then finish, which gives the very tree
-// build_model_hierarchy does. find_neighbourhood runs once at any time
-// before finish, at once with any of the others. `boxes` is read until
-// finish.
+// build_model_hierarchy does. find_neighbourhood runs once before the
+// subtrees, at once with the sorts or split_top. The boxes (or the
+// spheres) are read until finish.
 class HierarchyBuilder {
  public:
   HierarchyBuilder(const PartBox* boxes, std::uint32_t count);
+  // The same from the boxes sphere_part_boxes gives, formed by the steps
+  // (each sort its axis's sides, find_neighbourhood the radii).
+  explicit HierarchyBuilder(const PartSpheres& spheres);
   // The parts in the order of their box centres along `axis`.
   void sort_axis(int axis);
-  // The tree's neighbourhood, from the parts' radii.
+  // The parts' largest radii, and the tree's neighbourhood from them.
   void find_neighbourhood();
   // Splits the nodes of the top `levels` levels (none at 0: the root is the
   // one subtree left); returns the number of subtrees left to build.
@@ -83,6 +96,8 @@ class HierarchyBuilder {
   struct SortedParts {
     std::vector<std::uint32_t> by_axis[2][3];  // [copy][axis]
     std::vector<double> centres[3];  // per axis, the parts' box centres along it
+    std::vector<double> lo[3], hi[3];  // per axis, the parts' box sides along it
+    std::vector<double> max_radius;    // per part
   };
   // A node whose parts are [first, first + count) of its lists, at
   // nodes[index]; bit a of `copies` set when its list along axis a is in
@@ -95,7 +110,8 @@ class HierarchyBuilder {
  private:
   void split_below(const Pending& node, int levels);
 
-  const PartBox* boxes_;
+  const PartBox* boxes_;  // or null, and the boxes come from spheres_
+  PartSpheres spheres_;
   SortedParts sorted_;
   ModelHierarchy tree_;
   std::vector<std::uint8_t> left_;  // per part: in the first half of the node split_top splits

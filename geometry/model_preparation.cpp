@@ -24,9 +24,9 @@ ModelCheck prepare_model_on_threads(const double* centres, const double* radii,
   };
   start_sphere_model(centres, radii, sphere_count, capsule_count, slab_count, model);
   const std::size_t part_count = capsule_count + slab_count;
-  const std::vector<PartBox> boxes =
-      sphere_part_boxes(centres, radii, capsules, capsule_count, slabs, slab_count);
-  HierarchyBuilder builder(boxes.data(), static_cast<std::uint32_t>(part_count));
+  // the parts' boxes formed by the sorts (a side each) and the neighbourhood
+  HierarchyBuilder builder(
+      PartSpheres{centres, radii, capsules, capsule_count, slabs, slab_count});
   const std::size_t chunks = (part_count + kPartChunk - 1) / kPartChunk;
   // a model of one chunk is prepared on the calling thread alone
   const int threads = chunks > 1 ? up_to(kFirstTasks + chunks) : 1;
