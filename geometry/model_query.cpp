@@ -175,20 +175,11 @@ void query_model(const SphereModel& model, const ModelHierarchy& tree, const dou
 std::vector<std::uint32_t> query_order(const ModelHierarchy& tree, const double* points,
                                        std::size_t n) {
   if (!orders(tree, points, n)) return {};
-  return grid_order(points, n, tree.nodes[0].bounds);
+  return grid_order(points, n, order_box(tree));
 }
 
 bool orders(const ModelHierarchy& tree, const double* points, std::size_t n) {
   return n <= kLargestQueryOrder && !in_neighbour_order(tree, points, n, 255);
-}
-
-void order_cells(const ModelHierarchy& tree, const double* points, std::size_t begin,
-                 std::size_t end, std::uint32_t* cells) {
-  grid_cells(points, begin, end, tree.nodes[0].bounds, cells);
-}
-
-std::vector<std::uint32_t> order_from_cells(const std::uint32_t* cells, std::size_t n) {
-  return order_by_cells(cells, n);
 }
 
 void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,

@@ -78,13 +78,11 @@ constexpr std::size_t kLargestQueryOrder = std::size_t{1} << 20;
 std::vector<std::uint32_t> query_order(const ModelHierarchy& tree, const double* points,
                                        std::size_t n);
 
-// query_order in steps, the second of which threads may share: whether it
-// orders the points (not empty), the cell of each of points begin … end − 1
-// in cells[begin … end), and the order from the cells of all n points.
+// query_order in parts, the second of which threads may share: whether it
+// orders the points (not empty), and the box whose grid it orders them by
+// (grid_order's, whose steps GridOrder gives).
 bool orders(const ModelHierarchy& tree, const double* points, std::size_t n);
-void order_cells(const ModelHierarchy& tree, const double* points, std::size_t begin,
-                 std::size_t end, std::uint32_t* cells);
-std::vector<std::uint32_t> order_from_cells(const std::uint32_t* cells, std::size_t n);
+inline const Box& order_box(const ModelHierarchy& tree) { return tree.nodes[0].bounds; }
 
 // The same answers for the points order[begin] … order[end − 1] of all the
 // call's points, in that order: with the order query_order gives, a cloud

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <memory>
+
+#include "geometry/internal/cell_order.h"
 
 namespace hullkit {
+
+static_assert(kLargestQueryOrder <= GridOrder::kMostPoints, "GridOrder orders every ordered call");
 
 std::size_t query_chunk(std::size_t point_count, int threads) {
   constexpr std::size_t kSmallestChunk = 256;
@@ -18,20 +22,22 @@ std::size_t query_chunk(std::size_t point_count, int threads) {
 void query_model_on_threads(const SphereModel& model, const ModelHierarchy& tree,
                             const double* points, std::size_t n, int threads,
                             const RunChunks& run, const ModelQueryOutputs& outputs) {
-  std::vector<std::uint32_t> order;
+  std::unique_ptr<GridOrder> grid;
   if (orders(tree, points, n)) {
-    constexpr std::size_t kCellChunk = 16384;  // some 5 ns a point
-    std::vector<std::uint32_t> cells(n);
-    run(n, kCellChunk, [&](int, std::size_t begin, std::size_t end) {
-      order_cells(tree, points, begin, end, cells.data());
-    });
-    order = order_from_cells(cells.data(), n);
+    // the order's steps on the threads, some 10 ns a point in all: two
+    // chunks a thread (the order is the same for any chunks)
+    const std::size_t pieces = 2 * static_cast<std::size_t>(std::max(threads, 1));
+    const std::size_t chunk = std::max<std::size_t>((n + pieces - 1) / pieces, 2048);
+    grid = std::make_unique<GridOrder>(order_box(tree), n, chunk);
+    run(n, chunk, [&](int, std::size_t begin, std::size_t end) { grid->stage(points, begin, end); });
+    grid->place();
+    run(n, chunk, [&](int, std::size_t begin, std::size_t end) { grid->sort_blocks(begin, end); });
   }
   run(n, query_chunk(n, threads), [&](int, std::size_t begin, std::size_t end) {
-    if (order.empty()) {
+    if (!grid) {
       query_model(model, tree, points, begin, end, outputs);
     } else {
-      query_model(model, tree, points, order.data(), begin, end, outputs);
+      query_model(model, tree, points, grid->order(), begin, end, outputs);
     }
   });
 }

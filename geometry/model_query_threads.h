@@ -31,8 +31,9 @@ std::size_t query_chunk(std::size_t point_count, int threads);
 
 // Answers the n points (3 × n, column-major) into `outputs` through `run`,
 // in chunks of query_chunk(n, threads). Points not in an order where
-// neighbours follow each other (orders) are answered in one that is, their
-// cells found on the threads, each point's answers at its own place.
+// neighbours follow each other (orders) are answered in one that is
+// (query_order's, put together on the threads), each point's answers at
+// its own place.
 void query_model_on_threads(const SphereModel& model, const ModelHierarchy& tree,
                             const double* points, std::size_t n, int threads,
                             const RunChunks& run, const ModelQueryOutputs& outputs);

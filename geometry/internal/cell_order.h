@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/model_hierarchy.h"
@@ -31,5 +32,46 @@ constexpr int kGridBits = 5;  // per axis
 void grid_cells(const double* points, std::size_t begin, std::size_t end, const Box& box,
                 std::uint32_t* cell);
 std::vector<std::uint32_t> order_by_cells(const std::uint32_t* cell, std::size_t n);
+
+// grid_order's order (the same permutation) in steps that threads may
+// share: each chunk [c · chunk, (c + 1) · chunk) of the n points is sorted
+// by the grid's blocks (its top kBlockBits bits a side, 512 blocks) within
+// its own places, then each block's points are gathered from the chunks
+// and sorted by their cells. A step ends before the next begins (stage and
+// sort_blocks a call for each of their pieces, on any threads in any
+// order; place a single call); no two calls write the same places.
+class GridOrder {
+ public:
+  static constexpr int kBlockBits = 3;  // per axis
+  static constexpr int kBlocks = 1 << (3 * kBlockBits);
+  static constexpr std::size_t kMostPoints = std::size_t{1} << 26;
+
+  // n ≤ kMostPoints, chunk ≥ 1. Allocates 8 bytes a point and 2 kB a chunk.
+  GridOrder(const Box& box, std::size_t n, std::size_t chunk);
+
+  // 1. The chunk's points [begin, end) (3 × n, column-major), in their
+  //    given order, sorted by block within the chunk.
+  void stage(const double* points, std::size_t begin, std::size_t end);
+  // 2. Where each block starts in the order.
+  void place();
+  // 3. The blocks that start at the places [begin, end) of the order,
+  //    each sorted by cell (a cell's points in their given order); any
+  //    split of [0, n).
+  void sort_blocks(std::size_t begin, std::size_t end);
+
+  // After step 3: the order, n numbers.
+  const std::uint32_t* order() const { return order_.get(); }
+
+ private:
+  Box box_;
+  std::size_t chunk_;
+  // by block within each chunk: a point's number above its cell in the block
+  std::unique_ptr<std::uint32_t[]> staged_;
+  std::unique_ptr<std::uint32_t[]> order_;
+  // chunk c's block b at the places [s[b], s[b + 1]) of staged_, where
+  // s = chunk_start_ + c · (kBlocks + 1)
+  std::vector<std::uint32_t> chunk_start_;
+  std::uint32_t block_start_[kBlocks + 1];  // after step 2
+};
 
 }  // namespace hullkit
