@@ -65,10 +65,10 @@ constexpr std::size_t kQuerySpan = 1024;
 void query_model(const SphereModel& model, const ModelHierarchy& tree, const double* points,
                  std::size_t begin, std::size_t end, const ModelQueryOutputs& outputs);
 
-// The most points query_order puts in order: ordering takes some 10 to 100
-// ns a point on one thread (a loaded machine, cache misses), and is not
-// interrupted; larger calls keep the order of each span.
-constexpr std::size_t kLargestQueryOrder = std::size_t{1} << 20;
+// The most points query_order puts in order (some 15 ns and 8 bytes a
+// point, against 100 to 300 ns a point that an order saves a cloud of
+// points in no order); larger calls keep the order of each span.
+constexpr std::size_t kLargestQueryOrder = std::size_t{1} << 26;
 
 // An order of the n points in which neighbours follow each other, whatever
 // order they come in: by the cells of a grid over the model. Empty when the

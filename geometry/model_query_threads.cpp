@@ -24,10 +24,11 @@ void query_model_on_threads(const SphereModel& model, const ModelHierarchy& tree
                             const RunChunks& run, const ModelQueryOutputs& outputs) {
   std::unique_ptr<GridOrder> grid;
   if (orders(tree, points, n)) {
-    // the order's steps on the threads, some 10 ns a point in all: two
-    // chunks a thread (the order is the same for any chunks)
+    // the order's steps on the threads, some 15 ns a point in all: two
+    // chunks a thread, and chunks of at most some 1 ms, between which the
+    // host's loop may stop (the order is the same for any chunks)
     const std::size_t pieces = 2 * static_cast<std::size_t>(std::max(threads, 1));
-    const std::size_t chunk = std::max<std::size_t>((n + pieces - 1) / pieces, 2048);
+    const std::size_t chunk = std::clamp<std::size_t>((n + pieces - 1) / pieces, 2048, 65536);
     grid = std::make_unique<GridOrder>(order_box(tree), n, chunk);
     run(n, chunk, [&](int, std::size_t begin, std::size_t end) { grid->stage(points, begin, end); });
     grid->place();
