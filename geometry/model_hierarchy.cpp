@@ -164,11 +164,8 @@ std::uint32_t build(std::uint32_t first, std::uint32_t count, std::uint8_t copie
 }  // namespace
 
 HierarchyBuilder::HierarchyBuilder(const PartBox* boxes, std::uint32_t count)
-    : boxes_(boxes), spheres_{} {
+    : boxes_(boxes), spheres_{}, count_(count) {
   tree_.neighbourhood = 0;
-  tree_.order.resize(count);
-  tree_.nodes.resize(node_count(count));
-  left_.resize(count);
 }
 
 HierarchyBuilder::HierarchyBuilder(const PartSpheres& spheres)
@@ -178,7 +175,7 @@ HierarchyBuilder::HierarchyBuilder(const PartSpheres& spheres)
 }
 
 void HierarchyBuilder::sort_axis(int axis) {
-  const std::uint32_t count = static_cast<std::uint32_t>(tree_.order.size());
+  const std::uint32_t count = count_;
   std::vector<double>& lo = sorted_.lo[axis];
   std::vector<double>& hi = sorted_.hi[axis];
   lo.resize(count);
@@ -223,7 +220,10 @@ void HierarchyBuilder::sort_axis(int axis) {
 }
 
 void HierarchyBuilder::find_neighbourhood() {
-  const std::uint32_t count = static_cast<std::uint32_t>(tree_.order.size());
+  const std::uint32_t count = count_;
+  tree_.order.resize(count);
+  tree_.nodes.resize(node_count(count));
+  left_.resize(count);
   std::vector<double>& max_radius = sorted_.max_radius;
   max_radius.resize(count);
   if (count == 0) return;
@@ -261,7 +261,7 @@ void HierarchyBuilder::split_below(const Pending& node, int levels) {
 }
 
 std::size_t HierarchyBuilder::split_top(int levels) {
-  const std::uint32_t count = static_cast<std::uint32_t>(tree_.order.size());
+  const std::uint32_t count = count_;
   if (count > 0) split_below({0, count, 0, 0}, levels);
   return subtrees_.size();
 }
@@ -269,7 +269,7 @@ std::size_t HierarchyBuilder::split_top(int levels) {
 void HierarchyBuilder::build_subtree(std::size_t k) {
   const Pending& node = subtrees_[k];
   // marks of its own: subtrees' parts share the cache lines of one array
-  std::vector<std::uint8_t> left(tree_.order.size());
+  std::vector<std::uint8_t> left(count_);
   build(node.first, node.count, node.copies, node.index, sorted_, left.data(), tree_);
 }
 

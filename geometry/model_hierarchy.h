@@ -70,9 +70,9 @@ struct PartSpheres {
 // thousands of parts: sort_axis(0), (1) and (2), at once or in any order;
 // then split_top; then build_subtree(k) for every k below the count it
 // returns, at once or in any order; then finish, which gives the very tree
-// build_model_hierarchy does. find_neighbourhood runs once before the
-// subtrees, at once with the sorts or split_top. The boxes (or the
-// spheres) are read until finish.
+// build_model_hierarchy does. find_neighbourhood runs once before
+// split_top, at once with the sorts or in any order with them; it makes
+// room for the tree. The boxes (or the spheres) are read until finish.
 class HierarchyBuilder {
  public:
   HierarchyBuilder(const PartBox* boxes, std::uint32_t count);
@@ -114,6 +114,7 @@ class HierarchyBuilder {
   PartSpheres spheres_;
   SortedParts sorted_;
   ModelHierarchy tree_;
+  std::uint32_t count_;             // parts
   std::vector<std::uint8_t> left_;  // per part: in the first half of the node split_top splits
   std::vector<Pending> subtrees_;
   std::vector<std::uint32_t> top_nodes_;  // the inner nodes split_top made, parents first

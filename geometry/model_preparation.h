@@ -22,7 +22,7 @@ using RunTasks =
     std::function<void(int threads, std::size_t count, const std::function<void(std::size_t)>& task)>;
 
 // prepare_sphere_model and the hierarchy at once, on up to `most_threads`
-// threads (≥ 1) through run_tasks; a model of one chunk of parts (128) is
+// threads (≥ 1) through run_tasks; a model of 128 parts or fewer is
 // prepared on the calling thread alone. The arguments are
 // prepare_sphere_model's; returns the lowest-numbered refused part
 // (Capsules before Slabs), the model complete only when there is none.

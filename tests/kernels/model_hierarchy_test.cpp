@@ -143,7 +143,7 @@ TEST(ModelHierarchy, BuiltInStepsIsTheSameTree) {
         HierarchyBuilder builder(boxes.data(), static_cast<std::uint32_t>(count));
         const bool threaded = levels >= 2 && levels <= 4;
         std::vector<std::thread> threads;
-        // the radii and the neighbourhood with the sorts, or after the top
+        // the room, the radii and the neighbourhood with the sorts, or after
         const bool early = levels % 2 == 0;
         if (early) threads.emplace_back([&builder] { builder.find_neighbourhood(); });
         for (const int axis : {2, 0, 1}) {
@@ -152,9 +152,9 @@ TEST(ModelHierarchy, BuiltInStepsIsTheSameTree) {
         }
         for (std::thread& thread : threads) thread.join();
         threads.clear();
+        if (!early) builder.find_neighbourhood();
         const std::size_t subtrees = builder.split_top(levels);
         EXPECT_LE(subtrees, std::size_t{1} << levels);
-        if (!early) builder.find_neighbourhood();
         for (std::size_t k = subtrees; k-- > 0;) {
           if (threaded) threads.emplace_back([&builder, k] { builder.build_subtree(k); });
           else builder.build_subtree(k);
