@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "host/distance_passes.h"
 #include "host/fresh_pages.h"
 #include "host/parallel_for.h"
 #include "imaging/distance_transform.h"
@@ -28,10 +29,8 @@
 namespace {
 
 // The chunking of host/distance_passes.h.
-constexpr std::int64_t kPassChunkElements = 32768;
 std::int64_t chunk_of(const hullkit::DistancePlan& plan, int pass) {
-  const std::int64_t target = pass == 0 ? kPassChunkElements / 2 : kPassChunkElements;
-  return std::max<std::int64_t>(1, target / std::max<std::int64_t>(plan.item_elements(pass), 1));
+  return static_cast<std::int64_t>(hullkit::host::distance_chunk(plan, pass));
 }
 
 struct Fresh {

@@ -24,7 +24,14 @@ namespace hullkit::host {
 constexpr std::int64_t kPassChunkElements = 32768;
 
 inline std::size_t distance_chunk(const DistancePlan& plan, int pass) {
-  const std::int64_t target = pass == 0 ? kPassChunkElements / 2 : kPassChunkElements;
+  // pass 1 of a rows_first plan with an index takes a quarter: its chunks
+  // are blocks of columns (DistancePlan::key_block_columns), one at 2048 x
+  // 2048 and above, and at 512 x 512 (envelopescan on 15 threads, both
+  // outputs) 32 chunks of two blocks beat 16 of four and 8 of eight by
+  // 10-25%
+  const std::int64_t target = pass == 0                        ? kPassChunkElements / 2
+                              : plan.key_block_columns() > 0 ? kPassChunkElements / 4
+                                                             : kPassChunkElements;
   return static_cast<std::size_t>(std::max<std::int64_t>(1, target / std::max<std::int64_t>(
                                                                      plan.item_elements(pass), 1)));
 }
@@ -111,14 +118,14 @@ inline void prepare_distance_outputs(int threads, const DistancePlan& plan,
 
 // The pages of outputs fresh from a host prepared for the passes on
 // `threads` threads: prepare_distance_outputs, and, for a rows_first plan
-// on threads, the first writes of the distance output. loop(count, chunk,
+// without an index on threads, the first writes of the distance output. loop(count, chunk,
 // body) runs body(worker, first, last) over the chunks of [0, count) on at
 // most `threads` threads, as parallel_over does.
 template <class Loop>
 void prepare_distance_pages(int threads, const DistancePlan& plan, const DistanceArrays& arrays,
                             Loop&& loop) {
   prepare_distance_outputs(threads, plan, arrays);
-  if (threads > 1 && plan.rows_first()) {
+  if (threads > 1 && plan.rows_first() && plan.row_key_bits() == 0) {
     // The row bands of pass 0 each write across every column at once: in
     // fresh pages every thread would fault the same pages. Each thread
     // first writes a zero byte into every 4 KiB page of its own 2 MiB

@@ -48,6 +48,31 @@ constexpr std::int64_t kBlockRows = HULLKIT_BLOCK_ROWS;
 constexpr std::int64_t kLocalBudget = HULLKIT_LOCAL_BUDGET;
 constexpr std::int64_t kLocalRest = 128;
 
+// The keys of a block of columns of a rows_first plan with an index, held
+// by a thread between forming them and taking the columns' envelopes: at
+// most about this many bytes, a share of the last-level cache that the
+// threads' blocks fill together (the block is at least one column, and
+// short enough that an image has some 64 blocks for the threads to share).
+// Blocks of a quarter of that leave the image's passes slower at 8192 x
+// 8192: each block's rows find their features beyond it on their own.
+#ifndef HULLKIT_KEY_BLOCK_BYTES
+#define HULLKIT_KEY_BLOCK_BYTES (std::int64_t{1} << 20)
+#endif
+#ifndef HULLKIT_KEY_BLOCKS_AT_LEAST
+#define HULLKIT_KEY_BLOCKS_AT_LEAST 64
+#endif
+constexpr std::int64_t kKeyBlockBytes = HULLKIT_KEY_BLOCK_BYTES;
+constexpr std::int64_t kKeyBlocksAtLeast = HULLKIT_KEY_BLOCKS_AT_LEAST;
+// Groups of blocks in such a plan: a row without features nearby passes
+// over the blocks of its own group and of the nearest group with a feature
+// in the row one at a time, over the other groups by their ORs. Test
+// builds lower this and the blocks an image has at least, so that small
+// images take several groups of blocks of several columns.
+#ifndef HULLKIT_KEY_GROUPS
+#define HULLKIT_KEY_GROUPS 64
+#endif
+constexpr std::int64_t kKeyGroups = HULLKIT_KEY_GROUPS;
+
 // Distance between the lines of a tile: n rounded up to a whole cache line
 // of doubles, plus one more, so that the kBlockRows lines that each gather
 // and scatter touch together do not all fall into one cache set when n is a
@@ -793,6 +818,17 @@ DistancePlan::DistancePlan(const DistanceProblem& problem) : problem_(problem) {
     longest_line_ = std::max(longest_line_, sides[0]);
     packed_rows_ = false;
   }
+  if (rows_first_ && key_bits_ > 0) {
+    const std::int64_t m = sides[0], n = sides[1];
+    key_words_ = (m + 63) / 64;
+    key_block_ = std::max<std::int64_t>(
+        1, std::min(kKeyBlockBytes / (8 * 64 * key_words_),
+                    (n + kKeyBlocksAtLeast - 1) / kKeyBlocksAtLeast));
+    const std::int64_t blocks = (n + key_block_ - 1) / key_block_;
+    key_group_ = (blocks + kKeyGroups - 1) / kKeyGroups;
+    const std::int64_t groups = (blocks + key_group_ - 1) / key_group_;
+    key_mask_ = uninitialised<std::uint64_t>(checked_count(n + blocks + groups, key_words_));
+  }
   if (slots_ == HeightSlots::kScratch && elements_ > 0) {
     scratch_ = uninitialised<double>(static_cast<std::size_t>(elements_));
   }
@@ -802,6 +838,10 @@ std::int64_t DistancePlan::items(int pass) const {
   const auto axis = static_cast<std::size_t>(pass);
   const std::int64_t n = problem_.sides[axis];
   if (elements_ == 0) return 0;  // an empty array: no pass has items
+  if (key_block_ > 0) {
+    const std::int64_t blocks = (problem_.sides[1] + key_block_ - 1) / key_block_;
+    return pass == 0 ? (blocks + key_group_ - 1) / key_group_ : blocks;
+  }
   if (rows_first_) {
     return pass == 0 ? (problem_.sides[0] + kBandRows - 1) / kBandRows : problem_.sides[1];
   }
@@ -812,6 +852,7 @@ std::int64_t DistancePlan::items(int pass) const {
 
 std::int64_t DistancePlan::item_elements(int pass) const {
   const auto axis = static_cast<std::size_t>(pass);
+  if (key_block_ > 0) return problem_.sides[0] * key_block_ * (pass == 0 ? key_group_ : 1);
   if (rows_first_) {
     return pass == 0 ? std::min(kBandRows, problem_.sides[0]) * problem_.sides[1]
                      : problem_.sides[0];
@@ -837,14 +878,20 @@ void init_envelope(EnvelopeScratch<Level, Den>& e, std::size_t line) {
 DistanceWorkspace::DistanceWorkspace(const DistancePlan& plan, WorkspacePasses passes)
     : passes_(passes) {
   // A rows_first plan's pass 1 runs the columns alone, of m positions;
-  // pass 0 needs scratch only there, its band of min(kBandRows, m) rows.
+  // pass 0 needs scratch only without an index, its band of min(kBandRows,
+  // m) rows; with one, pass 1 needs a block's keys.
   const std::int64_t m = plan.problem().sides.empty() ? 0 : plan.problem().sides[0];
   const std::int64_t n = plan.rows_first() ? m : plan.longest_line();
-  if (plan.rows_first() && serves(0)) {
+  if (plan.rows_first() && plan.row_key_bits() == 0 && serves(0)) {
     band = uninitialised<std::int32_t>(
         checked_count(std::min(DistancePlan::kBandRows, m), plan.problem().sides[1]));
   }
   if (plan.passes() < 2 || !serves(1)) return;
+  if (plan.key_block_columns() > 0) {
+    block_keys = uninitialised<double>(
+        checked_count(plan.key_block_columns(), 64 * plan.key_mask_words()));
+    block_above = uninitialised<std::int32_t>(checked_count(plan.key_block_columns(), 64));
+  }
   if (!plan.rows_first()) {
     tile_stride = tile_stride_of(n);
     const std::size_t tile = n > 0 ? checked_count(kBlockRows, tile_stride) : 0;

@@ -137,18 +137,34 @@ class DistancePlan {
   // the output at a time, with no tile to gather into and scatter from.
   // Only for the Euclidean distance without spacing, into double distances,
   // where the exact minimum, and so every result bit, is the same in either
-  // order. With an index (see row_key_bits) the gap of each element is kept
-  // as a key that orders the rows' features as the linear index does.
+  // order. With an index (see row_key_bits and key_block_columns) the gap of
+  // each element is kept as a key that orders the rows' features as the
+  // linear index does.
   bool rows_first() const { return rows_first_; }
-  // For rows_first with an index: pass 0 writes, as a double, the key K g^2
-  // + c of each element, g its gap along axis 1 and c the column of the
-  // nearer feature (the smaller column at a tie), K = 2^row_key_bits() > c;
-  // pass 1 takes the envelope of the parabolas K (q - v)^2 + key(v), whose
+  // For rows_first with an index: the key of each element is K g^2 + c, as
+  // a double, g its gap along axis 1 and c the column of the nearer feature
+  // (the smaller column at a tie), K = 2^row_key_bits() > c, and kNoFeature
+  // where its row has no feature; pass 1 takes the envelope of the parabolas K (q - v)^2 + key(v), whose
   // order, (squared distance, column, row), is the order of the linear
   // indices among the nearest features. Only where every level of that
   // envelope stays below 2^51 (sides up to about 65000 when square); 0
   // otherwise.
   int row_key_bits() const { return key_bits_; }
+  // For rows_first with an index, pass 1 runs over blocks of
+  // key_block_columns() columns and pass 0 over groups of key_group_blocks()
+  // blocks (the last of each may be shorter). Pass 0 reads each column once
+  // and writes its feature mask into key_mask(): bit i of word b of column c
+  // (word c + n b) tells whether element (64 b + i, c) is a feature, with
+  // key_mask_words() = ceil(m / 64) words a column. Then come,
+  // for each word b, the ORs of the blocks' columns (word k + blocks b for
+  // block k: the rows with a feature in the block), then, the same way, the
+  // ORs of the groups' blocks. Pass 1 forms the keys of a block's columns
+  // from the mask into its workspace, where they stay cached, and takes
+  // each column's envelope from there.
+  std::int64_t key_block_columns() const { return key_block_; }
+  std::int64_t key_group_blocks() const { return key_group_; }
+  std::int64_t key_mask_words() const { return key_words_; }
+  std::uint64_t* key_mask() const { return key_mask_.get(); }
   static constexpr std::int64_t kBandRows = 32;
   double* scratch() const { return scratch_.get(); }
   int gap_axis() const { return gap_axis_; }
@@ -164,6 +180,10 @@ class DistancePlan {
   bool packed_rows_ = false;
   bool rows_first_ = false;
   int key_bits_ = 0;
+  std::int64_t key_block_ = 0;
+  std::int64_t key_group_ = 0;
+  std::int64_t key_words_ = 0;
+  std::unique_ptr<std::uint64_t[]> key_mask_;
   std::unique_ptr<double[]> scratch_;
   int gap_axis_ = 0;         // the first axis longer than 1 (or 0)
   int first_envelope_ = 0;   // the first pass whose lines mix two axes
@@ -191,6 +211,11 @@ class DistanceWorkspace {
   std::unique_ptr<double[]> tile_index;
   std::unique_ptr<std::uint32_t[]> tile_row;  // for packed_rows: each tile element's feature row
   std::unique_ptr<std::int32_t[]> band;       // for rows_first: kBandRows positions per column
+  // for rows_first with an index, pass 1: the keys of a block's columns
+  // (64 key_mask_words() a column) and, for one word of rows, the feature
+  // at or before each of its columns (64 a column)
+  std::unique_ptr<double[]> block_keys;
+  std::unique_ptr<std::int32_t[]> block_above;
   // the narrow and wide envelopes: one per line of a block of a later pass
   std::vector<EnvelopeScratch<std::int64_t, std::int64_t>> envelopes;
   std::unique_ptr<double[]> local_value;  // a line's values from the outward search
