@@ -804,7 +804,8 @@ DistancePlan::DistancePlan(const DistanceProblem& problem) : problem_(problem) {
                 axes >= 2 && sides[0] >= 2 && sides[0] < kNarrowNone;
   rows_first_ = !problem_.passes_by_axis && axes == 2 && sides[0] >= 2 && sides[1] >= 2 &&
                 sides[1] < (std::int64_t{1} << 30) && problem_.metric == DistanceMetric::kEuclidean &&
-                problem_.spacing.empty() && problem_.distance == DistanceType::kDouble;
+                problem_.spacing.empty() &&
+                (problem_.distance == DistanceType::kDouble || problem_.index != IndexType::kNone);
   if (rows_first_ && problem_.index != IndexType::kNone) {
     // keys K g^2 + column, K = 2^key_bits > the last column: every level
     // K (q^2 + g^2) + column of the envelope stays below 2^51
@@ -829,7 +830,7 @@ DistancePlan::DistancePlan(const DistanceProblem& problem) : problem_(problem) {
     const std::int64_t groups = (blocks + key_group_ - 1) / key_group_;
     key_mask_ = uninitialised<std::uint64_t>(checked_count(n + blocks + groups, key_words_));
   }
-  if (slots_ == HeightSlots::kScratch && elements_ > 0) {
+  if (slots_ == HeightSlots::kScratch && elements_ > 0 && !rows_first_) {
     scratch_ = uninitialised<double>(static_cast<std::size_t>(elements_));
   }
 }

@@ -135,9 +135,9 @@ class DistancePlan {
   // of axis 1, written as double gaps into the distance output) and pass 1
   // takes the envelope along the contiguous axis 0, in place, one line of
   // the output at a time, with no tile to gather into and scatter from.
-  // Only for the Euclidean distance without spacing, into double distances,
-  // where the exact minimum, and so every result bit, is the same in either
-  // order. With an index (see row_key_bits and key_block_columns) the gap of
+  // Only for the Euclidean distance without spacing, into double distances
+  // (or, with an index, single ones too), where the exact minimum, and so
+  // every result bit, is the same in either order. With an index (see row_key_bits and key_block_columns) the gap of
   // each element is kept as a key that orders the rows' features as the
   // linear index does.
   bool rows_first() const { return rows_first_; }

@@ -1,10 +1,10 @@
 // The passes of a rows_first plan (DistancePlan::rows_first): an image of
-// m x n, m, n >= 2, Euclidean without spacing, double distances.
+// m x n, m, n >= 2, Euclidean without spacing, double distances (or single
+// ones with an index).
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "geometry/internal/batch_attributes.h"
@@ -271,11 +271,12 @@ void word_keys(const DistancePlan& plan, std::int64_t b, std::int64_t c0, std::i
 
 // Pass 1: blocks [first, last). The keys of a block's columns are formed in
 // the workspace, a word of 64 rows at a time, then each column of keys
-// becomes the distances there, copied into the distance output, and the
-// column of the index output the indices.
-template <bool Narrow, class Index>
+// becomes the distances there, copied into the distance output (of double
+// or single elements, Distance), and the column of the index output the
+// indices.
+template <bool Narrow, class Distance, class Index>
 void rows_first_keyed(const DistancePlan& plan, DistanceWorkspace& w, std::int64_t first,
-                      std::int64_t last, double* distance, Index index_output) {
+                      std::int64_t last, Distance* distance, Index index_output) {
   const KeyMask mask(plan);
   const std::int64_t m = mask.m, n = mask.n, block = mask.block, words = mask.words;
   const std::int64_t stride = 64 * words;
@@ -292,7 +293,8 @@ void rows_first_keyed(const DistancePlan& plan, DistanceWorkspace& w, std::int64
       double* const line = keys + stride * (c - c0);
       key_line(arith, line, Index{index_output.p + m * c}, m, c == 0 ? 0 : n - 1,
                w.envelopes[0], w.local_value.get(), w.local_rest);
-      std::memcpy(distance + m * c, line, sizeof(double) * static_cast<std::size_t>(m));
+      Distance* const out = distance + m * c;
+      for (std::int64_t q = 0; q < m; ++q) out[q] = static_cast<Distance>(line[q]);
     }
   }
 }
@@ -327,8 +329,14 @@ void rows_first_pass(const DistancePlan& plan, DistanceWorkspace& w, int pass, s
                         (level + static_cast<UInt128>(n)) * static_cast<UInt128>(m) <
                             (UInt128{1} << 63);
     auto run = [&](auto index) {
-      if (narrow) {
+      auto* const single = static_cast<float*>(arrays.distance);
+      const bool as_single = plan.problem().distance == DistanceType::kSingle;
+      if (narrow && as_single) {
+        rows_first_keyed<true>(plan, w, first, last, single, index);
+      } else if (narrow) {
         rows_first_keyed<true>(plan, w, first, last, distance, index);
+      } else if (as_single) {
+        rows_first_keyed<false>(plan, w, first, last, single, index);
       } else {
         rows_first_keyed<false>(plan, w, first, last, distance, index);
       }

@@ -402,8 +402,9 @@ TEST(DistanceTransform, TwoAxesGiveTheTwoDimensionalEntrysBits) {
   }
 }
 
-// Double distances of an image, with each index type or none: the plan
-// takes the gaps along the rows first and the envelopes along the columns.
+// Double distances of an image, with each index type or none, and single
+// ones with an index: the plan takes the gaps along the rows first and the
+// envelopes along the columns.
 // Against brute force (with an index, the nearest feature of the smallest
 // linear index: ties between a feature to the left and one above, which the
 // envelope along a column alone would give to the row above, are in every
@@ -454,6 +455,9 @@ TEST(DistanceTransform, RowsFirstPlanMatchesBruteForceAndTheAxisOrder) {
         DistanceProblem problem;
         problem.sides = {m, n};
         problem.index = indices[(trial / 6) % 4];
+        problem.distance = problem.index != IndexType::kNone && trial % 5 == 2
+                               ? DistanceType::kSingle
+                               : DistanceType::kDouble;
         const PixelType pixel = static_cast<PixelType>(trial % 6);
         problem.pixel = pixel;
         problem.rule = pixel == PixelType::kDouble && trial % 12 == 6 ? PixelRule::kAtLeast
@@ -502,7 +506,8 @@ TEST(DistanceTransform, RowsFirstPlanMatchesBruteForceAndTheAxisOrder) {
     EXPECT_EQ(DistancePlan(problem).row_key_bits(), 0);
     problem.index = IndexType::kDoubleFromZero;
   }
-  // Not for single distances, spacing, the other metrics or a third axis.
+  // Not for single distances without an index, spacing, the other metrics
+  // or a third axis.
   problem.index = IndexType::kNone;
   problem.sides = {5, 6};
   problem.distance = DistanceType::kSingle;
