@@ -321,18 +321,48 @@ bool parabola_envelope_line(const Arith& arith, double* line, std::int64_t n,
   return true;
 }
 
+// Steps d, d + 1, ... of the outward search of position q over the
+// parabolas scale (x - v)^2 + h(v) of a line of n samples, from the best
+// value and its position within d - 1 of q: stops once scale d^2 exceeds
+// best (every height is at least 0); the smaller v at a tie. False when it
+// runs out of budget (one step a distance) or sees the whole line without a
+// feature.
+template <class Height>
+bool search_on(Height h, double scale, std::int64_t n, std::int64_t q, std::int64_t d,
+               double& best, std::int64_t& at, std::int64_t& budget) {
+  for (;; ++d) {
+    const double dd = static_cast<double>(d * d) * scale;
+    if (dd > best) return true;
+    // positions left of q - d + 1 and right of q + d - 1 are all seen
+    if (q - d < 0 && q + d >= n) return best < kNoFeature;
+    if (--budget < 0) return false;
+    if (q - d >= 0) {
+      const double left = dd + h(q - d);
+      if (left <= best) {
+        best = left;
+        at = q - d;
+      }
+    }
+    if (q + d < n) {
+      const double right = dd + h(q + d);
+      if (right < best) {
+        best = right;
+        at = q + d;
+      }
+    }
+  }
+}
+
 // Nearest parabola of every position by a search outward from it, over
 // the parabolas scale (x - v)^2 + h(v) of a line of n samples whose
 // heights h(v) and sums are exact in double (kNoFeature for none): position
 // q takes the v minimising scale (q - v)^2 + h(v), the smaller v at a tie,
-// as the envelope does. The search of q stops once scale (q - v)^2 exceeds
-// the best value found (every height is at least 0), so it costs about the
-// distance: near features (a dense image) cheaper than the envelope, far
-// from them dearer. It gives up, returning false with value and choice
-// partly written, when the searches of the line would take more than
-// `budget` steps beyond the first, or when the line has no feature.
-// value[q] receives the smallest value, choice[q] the position when
-// WithChoice.
+// as the envelope does. The search of q costs about the distance: near
+// features (a dense image) cheaper than the envelope, far from them
+// dearer. It gives up, returning false with value and choice partly
+// written, when the searches of the line would take more than `budget`
+// steps beyond the first, or when the line has no feature. value[q]
+// receives the smallest value, choice[q] the position when WithChoice.
 template <bool WithChoice, class Height, class Choice>
 bool outward_search_line(Height h, double scale, std::int64_t n, std::int64_t budget,
                          double* value, Choice* choice) {
@@ -353,30 +383,93 @@ bool outward_search_line(Height h, double scale, std::int64_t n, std::int64_t bu
       at = take_right ? q + 1 : at;
       d = 2;
     }
-    for (;; ++d) {
-      const double dd = static_cast<double>(d * d) * scale;
-      if (dd > best) break;
-      // positions left of q - d + 1 and right of q + d - 1 are all seen
-      if (q - d < 0 && q + d >= n) {
-        if (best >= kNoFeature) return false;
-        break;
-      }
-      if (--budget < 0) return false;
-      if (q - d >= 0) {
-        const double left = dd + h(q - d);
-        if (left <= best) {
-          best = left;
-          at = q - d;
-        }
-      }
-      if (q + d < n) {
-        const double right = dd + h(q + d);
-        if (right < best) {
-          best = right;
-          at = q + d;
-        }
-      }
+    if (!search_on(h, scale, n, q, d, best, at, budget)) return false;
+    value[q] = best;
+    if (WithChoice) choice[q] = static_cast<Choice>(at);
+  }
+  return true;
+}
+
+// floor(t) for 0 <= t < 2^52, by the rounding of t + 2^52: in operations
+// that vectorise, where std::floor does not (without SSE4.1).
+inline double floor_of_small(double t) {
+  constexpr double kShift = 4503599627370496.0;  // 2^52
+  const double r = (t + kShift) - kShift;
+  return r > t ? r - 1.0 : r;
+}
+
+// The window of the lines too sparse for outward_search_line: at 1%
+// features most positions of an image have one within 8.
+constexpr std::int64_t kWindowReach = 8;
+
+// The same minimum for a sparse line of whole-numbered heights (kNoFeature
+// or infinity for none), first over the window |q - v| <= Reach in vector
+// operations, one loop over the positions for each distance |v - q|. A
+// window minimum below scale (Reach + 1)^2 is the line's (every v further
+// out adds at least that); a position at or above it takes the outward
+// search on from Reach + 1. With a choice each candidate is the one number
+// h(v) + scale (v - q)^2 + (v - q + Reach) / 32: the smaller value first
+// and at a tie the smaller v, in a single minimum. A candidate below 2^47
+// is exact (scale (Reach + 1)^2 must be below that); a larger one rounds
+// to at least 2^47 and decides nothing, and a position whose window holds
+// only such ones searches afresh. Gives up, returning false with value and
+// choice partly written, when the outward searches take more than
+// `budget` steps, when the line has no feature, or when it is too short
+// for the window (n <= 2 Reach). n < 2^31.
+template <std::int64_t Reach, bool WithChoice, class Height, class Choice>
+bool window_search_line(Height h, double scale, std::int64_t n, std::int64_t budget,
+                        double* value, Choice* choice) {
+  static_assert(2 * Reach + 1 <= 32, "an offset takes 5 bits");
+  if (n <= 2 * Reach) return false;
+  const double decided = static_cast<double>((Reach + 1) * (Reach + 1)) * scale;
+  const double tag = WithChoice ? 1.0 / 32.0 : 0.0;
+  const double add0 = tag * static_cast<double>(Reach);
+  for (std::int64_t q = 0; q < n; ++q) value[q] = h(q) + add0;
+  for (std::int64_t d = 1; d <= Reach; ++d) {
+    const double dd = static_cast<double>(d * d) * scale;
+    const double left = dd + tag * static_cast<double>(Reach - d);
+    const double right = dd + tag * static_cast<double>(Reach + d);
+    for (std::int64_t q = 0; q < d; ++q) value[q] = std::min(value[q], h(q + d) + right);
+    for (std::int64_t q = d; q < n - d; ++q) {
+      value[q] = std::min(value[q], std::min(h(q - d) + left, h(q + d) + right));
     }
+    for (std::int64_t q = n - d; q < n; ++q) value[q] = std::min(value[q], h(q - d) + left);
+  }
+  // Exact below 2^47: the window's minimum and its position, decoded in
+  // vector operations where the positions are doubles. From there the
+  // outward search goes on past the window where the minimum is not
+  // decided, and starts afresh where it is not exact.
+  constexpr double kExact = 140737488355328.0;  // 2^47
+  constexpr bool kVectorDecode = WithChoice && std::is_same<Choice, double>::value;
+  if (kVectorDecode) {
+    for (std::int64_t q = 0; q < n; ++q) {
+      const double t = value[q];
+      const double best = floor_of_small(t);
+      // 32-bit positions, whose conversion is a vector one
+      const double at = static_cast<double>(static_cast<std::int32_t>(q - Reach)) + (t - best) * 32.0;
+      value[q] = t < kExact ? best : t;
+      choice[q] = static_cast<Choice>(at);
+    }
+  }
+  for (std::int64_t q = 0; q < n; ++q) {
+    double best = value[q];
+    std::int64_t at = q;
+    if (WithChoice && !kVectorDecode && best < kExact) {
+      const double t = best;
+      best = std::floor(t);
+      at = q - Reach + static_cast<std::int64_t>((t - best) * 32.0);
+      value[q] = best;
+      choice[q] = static_cast<Choice>(at);
+    }
+    if (best < decided) continue;
+    std::int64_t d = Reach + 1;
+    if (best >= kExact) {
+      best = h(q);
+      d = 1;
+    } else if (kVectorDecode) {
+      at = static_cast<std::int64_t>(choice[q]);
+    }
+    if (!search_on(h, scale, n, q, d, best, at, budget)) return false;
     value[q] = best;
     if (WithChoice) choice[q] = static_cast<Choice>(at);
   }

@@ -92,33 +92,47 @@ void key_line(const Arith& arith, double* line, const Index& index, std::int64_t
               double* value, std::int64_t& local_rest) {
   const int bits = arith.bits;
   const double one_column = static_cast<double>(std::int64_t{1} << bits);
-  // the density from up to 64 evenly spaced rows (gap 0: key below K)
+  // the rows in the index line or in the envelope's apexes, free until it
+  // is built
+  auto* const choice = choice_of(index, e);
+  // the distances and indices from the searches' values and rows: in
+  // doubles, exact below 2^53, so that the loop stays in vector
+  // instructions for double indices
+  auto finish = [&] {
+    const double k = one_column, to_rows = 1.0 / one_column, rows = static_cast<double>(m);
+    for (std::int64_t q = 0; q < m; ++q) {
+      const double distance2 = floor_of_small(value[q] * to_rows);
+      const double column = value[q] - distance2 * k;
+      const auto v = static_cast<double>(choice[q]);
+      line[q] = std::sqrt(distance2);
+      index.store(q, v + rows * column);
+    }
+  };
+  // over the keys: K (q - v)^2 + key(v), the smaller row at a tie
+  auto key = [line](std::int64_t v) { return line[v]; };
+  // the density from up to 64 evenly spaced rows: features (gap 0, a key
+  // below K) and rows with a feature within the window's reach
+  const double near_key = one_column * static_cast<double>((kWindowReach + 1) * (kWindowReach + 1));
   const std::int64_t step = std::max<std::int64_t>(1, m / 64);
-  std::int64_t features = 0, seen = 0;
-  for (std::int64_t q = 0; q < m; q += step, ++seen) features += line[q] < one_column;
+  std::int64_t features = 0, near = 0, seen = 0;
+  for (std::int64_t q = 0; q < m; q += step, ++seen) {
+    features += line[q] < one_column;
+    near += line[q] < near_key;
+  }
   if (4 * features >= seen) {
     if (local_rest > 0) {
       --local_rest;
     } else {
-      // the rows in the index line or in the envelope's apexes, free
-      // until it is built
-      auto* const choice = choice_of(index, e);
-      // over the keys: K (q - v)^2 + key(v), the smaller row at a tie
-      auto key = [line](std::int64_t v) { return line[v]; };
       if (outward_search_line<true>(key, one_column, m, m, value, choice)) {
-        // in doubles, exact below 2^53, so that the loop stays in vector
-        // instructions for double indices
-        const double k = one_column, to_rows = 1.0 / one_column, rows = static_cast<double>(m);
-        for (std::int64_t q = 0; q < m; ++q) {
-          const double distance2 = std::floor(value[q] * to_rows);
-          const double column = value[q] - distance2 * k;
-          const auto v = static_cast<double>(choice[q]);
-          line[q] = std::sqrt(distance2);
-          index.store(q, v + rows * column);
-        }
+        finish();
         return;
       }
       local_rest = 128;
+    }
+  } else if (8 * near >= seen) {
+    if (window_search_line<kWindowReach, true>(key, one_column, m, m, value, choice)) {
+      finish();
+      return;
     }
   }
   const std::int64_t k = parabola_envelope_marks(arith, line, m, e);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace hullkit {
@@ -132,6 +133,120 @@ TEST(EnvelopeLines, ScratchServesLineAfterLine) {
       ASSERT_EQ(choice[q], want_choice[q]) << "trial " << trial << " q " << q;
     }
   }
+}
+
+// scale (q - v)^2 + h(v) minimised over the finite samples, the first v at
+// a tie, in long double (exact for these sizes); false without a feature.
+bool brute_force_scaled(const std::vector<double>& h, double scale, std::vector<double>& value,
+                        std::vector<int64_t>& choice) {
+  const auto n = static_cast<int64_t>(h.size());
+  for (int64_t q = 0; q < n; ++q) {
+    long double best = 0;
+    int64_t at = -1;
+    for (int64_t v = 0; v < n; ++v) {
+      if (h[v] == kNoFeature) continue;
+      const long double f = static_cast<long double>(scale) * static_cast<long double>((q - v) * (q - v)) +
+                            static_cast<long double>(h[v]);
+      if (at < 0 || f < best) {
+        best = f;
+        at = v;
+      }
+    }
+    if (at < 0) return false;
+    value[q] = static_cast<double>(best);
+    choice[q] = at;
+  }
+  return true;
+}
+
+// The windowed search and the outward search over a line against brute
+// force, values and positions (as doubles and as integers) bit for bit:
+// scales 1 (squared distances) and powers of two (the keys K d^2 + key of
+// a column), heights that tie, rows without a feature, heights of 2^47 and
+// more (which the window cannot decide), lines too short for the window.
+// The fixtures put the answer just outside the window: at (Reach + 1)^2
+// from a feature at Reach + 1 on the left, where the window's best is the
+// same value from a larger row or one more.
+TEST(EnvelopeLines, WindowAndOutwardSearchesMatchBruteForce) {
+  constexpr int64_t R = kWindowReach;
+  const int64_t q0 = 20;
+  // (scale, heights by position, the rest kNoFeature): the left feature
+  // at R + 1 and one in the window at R on the left or right
+  const std::vector<std::tuple<double, std::vector<std::pair<int64_t, double>>>> fixtures = {
+      {1.0, {{q0 - R - 1, 0}, {q0 - R, 17}}},        // 81 from q0 - 9 and from q0 - 8
+      {1.0, {{q0 - R - 1, 0}, {q0 + R, 17}}},        // 81 from q0 - 9 and from q0 + 8
+      {1.0, {{q0 - R - 1, 0}, {q0 + R, 18}}},        // 81 against 82 in the window
+      {1.0, {{q0 - R - 1, 0}, {q0 - R, 18}, {q0 + R + 1, 0}}},
+      {64.0, {{q0 - R - 1, 3}, {q0 - R, 64 * 17 + 3}}},  // keys: a tie in value and column
+      {64.0, {{q0 - R - 1, 5}, {q0 - R, 64 * 17 + 4}}},  // keys: the smaller column in the window
+  };
+  std::mt19937_64 rng(47);
+  int windows = 0, outward = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    std::vector<double> h;
+    double scale = 1.0;
+    if (trial < static_cast<int>(fixtures.size())) {
+      scale = std::get<0>(fixtures[trial]);
+      h.assign(41, kNoFeature);
+      for (auto [at, height] : std::get<1>(fixtures[trial])) h[static_cast<size_t>(at)] = height;
+    } else {
+      const int64_t n = 1 + static_cast<int64_t>(rng() % 120);
+      scale = std::ldexp(1.0, static_cast<int>(trial % 4 == 0 ? 0 : rng() % 31));
+      h.assign(static_cast<size_t>(n), kNoFeature);
+      // a feature in about one in 1 to 30 samples: small heights (ties),
+      // keys of gaps up to 40, or heights of 2^47 and more
+      const uint64_t one_in = 1 + rng() % 30;
+      for (auto& x : h) {
+        if (rng() % one_in != 0) continue;
+        const int kind = static_cast<int>(rng() % 8);
+        const auto g = static_cast<double>(rng() % 41);
+        const auto column = static_cast<double>(rng() % 4);
+        x = kind == 0   ? std::ldexp(1.0, 47 + static_cast<int>(rng() % 5)) + static_cast<double>(rng() % 1000)
+            : kind < 3 ? static_cast<double>(rng() % 3) * scale
+                       : g * g * scale + (scale > 4 ? column : 0.0);
+      }
+    }
+    const auto n = static_cast<int64_t>(h.size());
+    std::vector<double> want(h.size());
+    std::vector<int64_t> want_at(h.size());
+    const bool any = brute_force_scaled(h, scale, want, want_at);
+    auto height = [&h](int64_t v) { return h[static_cast<size_t>(v)]; };
+    const int64_t budget = 4 * n * n;
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << " n " << n << " scale " << scale);
+    std::vector<double> value(h.size()), rows(h.size()), values(h.size());
+    std::vector<int64_t> rows64(h.size());
+    const bool windowed = n > 2 * R && any;
+    ASSERT_EQ((window_search_line<R, true>(height, scale, n, budget, value.data(), rows.data())),
+              windowed);
+    ASSERT_EQ((window_search_line<R, false>(height, scale, n, budget, values.data(),
+                                            static_cast<double*>(nullptr))),
+              windowed);
+    windows += windowed;
+    for (int64_t q = 0; windowed && q < n; ++q) ASSERT_EQ(values[q], want[q]) << "q " << q;
+    ASSERT_EQ((window_search_line<R, true>(height, scale, n, budget, values.data(), rows64.data())),
+              windowed);
+    for (int64_t q = 0; windowed && q < n; ++q) {
+      ASSERT_EQ(value[q], want[q]) << "q " << q;
+      ASSERT_EQ(values[q], want[q]) << "q " << q;
+      ASSERT_EQ(rows[q], static_cast<double>(want_at[q])) << "q " << q;
+      ASSERT_EQ(rows64[q], want_at[q]) << "q " << q;
+    }
+    ASSERT_EQ(outward_search_line<true>(height, scale, n, budget, value.data(), rows.data()), any);
+    outward += any;
+    for (int64_t q = 0; any && q < n; ++q) {
+      ASSERT_EQ(value[q], want[q]) << "q " << q;
+      ASSERT_EQ(rows[q], static_cast<double>(want_at[q])) << "q " << q;
+    }
+  }
+  EXPECT_GT(windows, 2000);
+  EXPECT_GT(outward, 3000);
+  // a budget of steps too small for the positions far from the one feature
+  std::vector<double> h(60, kNoFeature);
+  h[0] = 0;
+  auto height = [&h](int64_t v) { return h[static_cast<size_t>(v)]; };
+  std::vector<double> value(h.size()), rows(h.size());
+  EXPECT_FALSE((window_search_line<R, true>(height, 1.0, 60, 100, value.data(), rows.data())));
+  EXPECT_TRUE((window_search_line<R, true>(height, 1.0, 60, 60 * 60, value.data(), rows.data())));
 }
 
 }  // namespace
