@@ -83,20 +83,54 @@ std::string allowed_cpus(long id) {
 }
 
 // pool_workers() once it reaches `count` (workers start each other, after
-// the call that wanted them may have returned), or after 2 s.
+// the call that wanted them may have returned), or after 10 s.
 int workers_reaching(int count) {
-  for (int k = 0; k < 2000 && pool_workers() < count; ++k) std::this_thread::sleep_for(1ms);
+  for (int k = 0; k < 10000 && pool_workers() < count; ++k) std::this_thread::sleep_for(1ms);
   return pool_workers();
 }
 
-// The distinct threads (kernel ids) that ran chunks of one call.
+// Adds this thread to `seen`; with `count` > 0, then waits (up to 10 s)
+// until `seen` holds `count` threads.
+void join_threads(std::mutex& mutex, std::set<long>& seen, std::size_t count) {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.insert(this_tid());
+  }
+  for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (seen.size() >= count) return;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+// The distinct threads (kernel ids) that ran chunks of one call. The
+// first chunk lasts until another thread has run one (or 10 s have
+// passed): a worker that has to start, or wake on a loaded machine, may
+// take longer than all the other chunks would, and the call stays open for
+// it meanwhile; and a worker that takes the first chunk leaves the rest to
+// the calling thread. So one thread only means no worker came at all.
 std::set<long> threads_of_call(int threads, int64_t chunks, std::chrono::microseconds per_chunk) {
   std::mutex mutex;
   std::set<long> seen;
-  parallel_for(threads, chunks, 1, no_interrupt, [&](int, int64_t, int64_t) {
+  const bool wait = threads > 1 && chunks > 1;
+  parallel_for(threads, chunks, 1, no_interrupt, [&](int, int64_t begin, int64_t) {
     std::this_thread::sleep_for(per_chunk);
-    std::lock_guard<std::mutex> lock(mutex);
-    seen.insert(this_tid());
+    join_threads(mutex, seen, begin == 0 && wait ? 2 : 0);
+  });
+  return seen;
+}
+
+// A call of `threads` chunks on as many threads, each chunk waiting (up to
+// 10 s) until every thread has begun one: once it returns, each worker it
+// started is past its start and back in its wait for the next job. The
+// distinct threads that ran it.
+std::set<long> all_threads_of_call(int threads) {
+  std::mutex mutex;
+  std::set<long> seen;
+  parallel_for(threads, threads, 1, no_interrupt, [&](int, int64_t, int64_t) {
+    join_threads(mutex, seen, static_cast<std::size_t>(threads));
   });
   return seen;
 }
@@ -223,9 +257,12 @@ TEST(WorkerPool, AFailureLeavesThePoolServing) {
 TEST(WorkerPool, AForkedChildStartsItsOwnWorkers) {
   // Forked right after a call, while the workers spin, and again once they
   // sleep: the child has none of the parent's workers, starts its own, and
-  // the parent's go on serving.
+  // the parent's go on serving. The call before the fork has every worker
+  // take part, so that none is still starting at the fork: a thread inside
+  // an allocator that takes no part in fork (AddressSanitizer's, GCC 12)
+  // leaves its lock held in the child, whose new threads then hang on it.
   for (auto pause : {0ms, 50ms}) {
-    ASSERT_GE(threads_of_call(4, 8, 1000us).size(), 1u);
+    ASSERT_EQ(all_threads_of_call(4).size(), 4u);
     std::this_thread::sleep_for(pause);
     const int status = in_child([] {
       if (pool_workers() != 0 || task_ids().size() != 1) return 1;
