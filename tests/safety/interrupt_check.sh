@@ -5,7 +5,10 @@
 # size runs a long call; each call must end within half a second of the
 # signal, leave no output variable, and the session must go on (each
 # module's first valid call gives the same results at the end as at the
-# start).
+# start). A call that ends before its signal (on a loaded machine the
+# signal can come later than the call's end) shows nothing: that session
+# is left, and the module is tried again in a new one, with a call twice
+# as long (where the memory allows), up to three calls in all.
 #   interrupt_check.sh MODULE_DIR short|long
 # short: calls of a second or more on one CPU (the session runs on a single
 # CPU with three threads, so that modest inputs make long calls, and the
@@ -58,6 +61,7 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"; [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null' EXIT
 script="$work/session.m" output="$work/output.txt"
+attempts=3   # calls of a module that may end before their signal, the last one failing
 
 # One long call of MODULE with its inputs built first; the time stamps
 # say when it was entered and when it ended (unwind_protect_cleanup runs
@@ -77,27 +81,33 @@ printf ("output $module %d\n", exist ("out", "var")); fflush (stdout);
 clear out $cleanup
 EOF
 }
-{
-  echo "addpath ('$module_dir'); addpath ('$calls_dir');"
-  if [ -n "$threads" ]; then echo "setenv ('HULLKIT_NUM_THREADS', '$threads');"; fi
-  echo "rand ('seed', 5);"
-  # small calls whose results the session must still give at the end
-  echo "names = {$(printf "'%s' " "${modules[@]}")};"
-  echo "small = cellfun (@(m) call_outputs (m, module_calls (m).valid{1, 1}, module_calls (m).valid{1, 2}), names, 'UniformOutput', false);"
-} > "$script"
-while read -r _ module n outputs _; do
-  call "$module" "[~, args] = interrupted_call (module_calls ('$module'), $n);" \
-    "call_outputs ('$module', $outputs, args)" "args"
-done <<<"$plan"
-cat >> "$script" <<'EOF'
+
+# Writes and starts a session making the long calls of $queue (lines
+# "module n outputs bytes attempt") in its order.
+start_session() {
+  {
+    echo "addpath ('$module_dir'); addpath ('$calls_dir');"
+    if [ -n "$threads" ]; then echo "setenv ('HULLKIT_NUM_THREADS', '$threads');"; fi
+    echo "rand ('seed', 5);"
+    # small calls whose results the session must still give at the end
+    echo "names = {$(awk '{ printf "\x27%s\x27 ", $1 }' <<<"$queue")};"
+    echo "small = cellfun (@(m) call_outputs (m, module_calls (m).valid{1, 1}, module_calls (m).valid{1, 2}), names, 'UniformOutput', false);"
+  } > "$script"
+  local module n outputs
+  while read -r module n outputs _; do
+    call "$module" "[~, args] = interrupted_call (module_calls ('$module'), $n);" \
+      "call_outputs ('$module', $outputs, args)" "args"
+  done <<<"$queue"
+  cat >> "$script" <<'EOF'
 ok = isequaln (small, cellfun (@(m) call_outputs (m, module_calls (m).valid{1, 1}, ...
                                                   module_calls (m).valid{1, 2}), ...
                               names, 'UniformOutput', false));
 printf ("session goes on %d\n", ok); fflush (stdout);
 EOF
-
-"${pin[@]}" "$octave" --no-history --no-gui --norc --quiet < "$script" > "$output" 2>&1 &
-pid=$!
+  : > "$output"
+  "${pin[@]}" "$octave" --no-history --no-gui --norc --quiet < "$script" > "$output" 2>&1 &
+  pid=$!
+}
 
 # Waits up to $2 seconds for a line starting with $1; prints its last field.
 wait_for() {
@@ -111,37 +121,62 @@ wait_for() {
 }
 
 status=0
-for module in "${modules[@]}"; do
-  if ! wait_for "calling $module" 600 > /dev/null; then
-    echo "failed: $module was never called"; status=1; break
+queue="$(awk '{ print $2, $3, $4, $5, 1 }' <<<"$plan")"
+while [ -n "$queue" ] && [ "$status" -eq 0 ]; do
+  start_session
+  again=""
+  while read -r module n outputs bytes attempt; do
+    if ! called="$(wait_for "calling $module" 600)"; then
+      echo "failed: $module was never called"; status=1; break
+    fi
+    sleep "$delay"
+    sent="$(date +%s.%N)"
+    kill -INT "$pid" 2>/dev/null
+    if ! ended="$(wait_for "ended $module" 60)"; then
+      echo "failed: the $module call did not end"; status=1; break
+    fi
+    if grep -q "^finished $module" "$output"; then
+      # The signal came after the call: the rest of the session may get it
+      # anywhere, so the session is left, and this call and the ones after
+      # it are made again in a new one, this one twice as long the first
+      # time (where the memory allows).
+      late="$(awk -v s="$sent" -v c="$called" -v e="$ended" \
+              'BEGIN { printf "signal %.3f s after the call began, which lasted %.3f s", s - c, e - c }')"
+      if [ "$attempt" -ge "$attempts" ]; then
+        echo "failed: the $module call ran to its end before the interrupt, $attempt times ($late)"
+        status=1; break
+      fi
+      available=$(( $(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) * 1024 ))
+      if [ "$attempt" -eq 1 ] && [ $(( bytes * 22 / 10 )) -lt "$available" ]; then
+        n=$(( n * 2 )) bytes=$(( bytes * 2 ))
+      fi
+      echo "$module: the call ran to its end ($late); again with n = $n"
+      again="$module $n $outputs $bytes $(( attempt + 1 ))"$'\n'
+      again+="$(awk -v m="$module" 'after { print } $1 == m { after = 1 }' <<<"$queue")"
+      break
+    fi
+    latency="$(awk -v a="$ended" -v b="$sent" 'BEGIN { printf "%.3f", a - b }')"
+    echo "$module: ended $latency s after SIGINT"
+    if awk -v l="$latency" -v m="$limit" 'BEGIN { exit !(l > m) }'; then
+      echo "failed: $module took more than $limit s to end"; status=1
+    fi
+    wait_for "output $module" 60 > /dev/null
+    if ! grep -q "^output $module 0" "$output"; then
+      echo "failed: the interrupted $module call left an output"; status=1
+    fi
+  done <<<"$queue"
+  if [ -z "$again" ] && [ "$status" -eq 0 ] && [ "$(wait_for "session goes on" 60)" != 1 ]; then
+    echo "failed: the session did not go on after the interrupts"; status=1
   fi
-  sleep "$delay"
-  sent="$(date +%s.%N)"
-  kill -INT "$pid"
-  if ! ended="$(wait_for "ended $module" 60)"; then
-    echo "failed: the $module call did not end"; status=1; break
+  if [ "$status" -ne 0 ]; then
+    echo "--- Octave's output"; cat "$output"
   fi
-  if grep -q "^finished $module" "$output"; then
-    echo "failed: the $module call ran to its end before the interrupt (make it longer)"; status=1
-    continue
+  if [ -n "$again" ] || [ "$status" -ne 0 ]; then
+    kill -KILL "$pid" 2>/dev/null
   fi
-  latency="$(awk -v a="$ended" -v b="$sent" 'BEGIN { printf "%.3f", a - b }')"
-  echo "$module: ended $latency s after SIGINT"
-  if awk -v l="$latency" -v m="$limit" 'BEGIN { exit !(l > m) }'; then
-    echo "failed: $module took more than $limit s to end"; status=1
-  fi
-  wait_for "output $module" 60 > /dev/null
-  if ! grep -q "^output $module 0" "$output"; then
-    echo "failed: the interrupted $module call left an output"; status=1
-  fi
+  wait "$pid" 2>/dev/null
+  pid=""
+  queue="$(sed '/^$/d' <<<"$again")"
 done
-if [ "$(wait_for "session goes on" 60)" != 1 ]; then
-  echo "failed: the session did not go on after the interrupts"; status=1
-fi
-wait "$pid"
-pid=""
-if [ "$status" -ne 0 ]; then
-  echo "--- Octave's output"; cat "$output"
-  exit 1
-fi
+[ "$status" -eq 0 ] || exit 1
 echo "interrupt check done"
