@@ -1,11 +1,15 @@
-// Kernel-only timing of envelope_transform, without the host: ns per pixel
-// for square images of several sizes and feature densities, with and
-// without the index output, and peak resident memory beyond the image and
-// the outputs (VmHWM of this process, measured in a fresh process per
-// image by the calling script).
+// Kernel-only timing of envelopescan's transform on one thread, without the
+// host: the plan the module makes for the image (DistancePlan of
+// envelope_problem, so the order of passes it chooses, rows first or by
+// axis) and every pass of it in turn. ns per pixel for square images of
+// several sizes and feature densities, with and without the index output,
+// and peak resident memory beyond the image and the outputs (VmHWM of this
+// process, measured in a fresh process per image by the calling script).
 //
 // usage: envelopescan_kernel_bench <side> <density> [repeats]
 //   density 0 means a single feature pixel at (side/3, side/2).
+// Prints: side density ns/px(distance+index) ns/px(distance) extra-bytes/px
+// checksum, then the orders of the two plans ("rows" or "axes").
 
 #include <sys/resource.h>
 
@@ -17,6 +21,7 @@
 #include <random>
 #include <string>
 
+#include "imaging/distance_transform.h"
 #include "imaging/envelope_transform.h"
 
 namespace {
@@ -64,21 +69,23 @@ int main(int argc, char** argv) {
   const long before = peak_kib();
 
   double best[2] = {1e300, 1e300};
+  const char* order[2] = {"", ""};
   for (int with_index = 1; with_index >= 0; --with_index) {
     for (int k = 0; k < repeats; ++k) {
+      // the plan and its scratch as the module makes them on each call
       const auto start = std::chrono::steady_clock::now();
-      hullkit::TransformWorkspace workspace;
-      hullkit::init_workspace(workspace, side, side, with_index != 0);
-      hullkit::envelope_transform(workspace, image, 0.5, distance, with_index ? index : nullptr);
+      const hullkit::DistancePlan plan(hullkit::envelope_problem(side, side, 0.5, with_index != 0));
+      hullkit::distance_transform(plan, {image, distance, with_index ? index : nullptr});
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (seconds < best[with_index]) best[with_index] = seconds;
+      order[with_index] = plan.rows_first() ? "rows" : "axes";
     }
   }
   const long after = peak_kib();
-  // side density ns/px(distance+index) ns/px(distance) extra-bytes/px checksum
-  std::printf("%ld %g %.3f %.3f %.4f %.17g\n", side, density, best[1] / count * 1e9,
-              best[0] / count * 1e9, (after - before) * 1024.0 / count, distance[count - 1] + index[0]);
+  std::printf("%ld %g %.3f %.3f %.4f %.17g %s %s\n", side, density, best[1] / count * 1e9,
+              best[0] / count * 1e9, (after - before) * 1024.0 / count, distance[count - 1] + index[0],
+              order[1], order[0]);
   std::free(image);
   std::free(distance);
   std::free(index);
