@@ -28,19 +28,12 @@ std::uint64_t order_key(double x) {
   return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-// The parts 0 … n − 1 sorted stably by their keys: for many parts a
-// least-significant-digit radix sort, 11 bits at a time (six passes, fewer
-// when a digit is the same for every key), each key moved with its part so
-// that a pass reads both in order.
-void sort_by_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& parts) {
+// `parts` sorted stably by their keys (keys[i] that of parts[i], both
+// moved): a least-significant-digit radix sort, 11 bits at a time (six
+// passes, fewer when a digit is the same for every key), each key moved
+// with its part so that a pass reads both in order.
+void radix_sort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& parts) {
   const std::size_t n = keys.size();
-  parts.resize(n);
-  for (std::size_t i = 0; i < n; ++i) parts[i] = static_cast<std::uint32_t>(i);
-  if (n <= 256) {
-    std::stable_sort(parts.begin(), parts.end(),
-                     [&keys](std::uint32_t x, std::uint32_t y) { return keys[x] < keys[y]; });
-    return;
-  }
   constexpr int kDigitBits = 11;
   constexpr std::uint64_t kDigitMask = (1u << kDigitBits) - 1;
   std::vector<std::uint64_t> moved_keys(n);
@@ -58,6 +51,76 @@ void sort_by_keys(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& 
     }
     keys.swap(moved_keys);
     parts.swap(moved_parts);
+  }
+}
+
+// The parts 0 … n − 1 sorted stably by the order keys of their values:
+// into about n buckets by a non-decreasing function of the value (its
+// offset from the least, scaled), so that a bucket holds only keys that no
+// key of a later bucket is below, then each bucket sorted stably by key
+// (by insertion when it holds a few parts). Values whose spread is zero,
+// not finite or too small to scale, which would all meet in one bucket,
+// are radix-sorted by key at once. A couple of passes over the
+// parts where the radix sort takes twelve.
+void sort_by_keys(const std::vector<double>& values, std::vector<std::uint32_t>& parts) {
+  const std::size_t n = values.size();
+  std::vector<std::uint64_t> keys(n);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = order_key(values[i]);
+  parts.resize(n);
+  for (std::size_t i = 0; i < n; ++i) parts[i] = static_cast<std::uint32_t>(i);
+  if (n <= 1) return;
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  const double least = *low, spread = *high - *low;
+  std::size_t buckets = 1;
+  while (buckets < n) buckets *= 2;
+  const double scale = static_cast<double>(buckets) / spread;
+  if (!(spread > 0 && spread <= std::numeric_limits<double>::max() &&
+        scale <= std::numeric_limits<double>::max())) {
+    radix_sort(keys, parts);
+    return;
+  }
+  const auto bucket_of = [&](double x) {
+    const double at = (x - least) * scale;  // ≥ 0, non-decreasing in x
+    return at < static_cast<double>(buckets) ? static_cast<std::size_t>(at) : buckets - 1;
+  };
+  std::vector<std::uint32_t> start(buckets + 1, 0);
+  std::vector<std::uint32_t> bucket(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    bucket[i] = static_cast<std::uint32_t>(bucket_of(values[i]));
+    ++start[bucket[i] + 1];
+  }
+  for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+  std::vector<std::uint32_t> place(start.begin(), start.end() - 1);
+  std::vector<std::uint64_t> sorted_keys(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t at = place[bucket[i]]++;
+    parts[at] = static_cast<std::uint32_t>(i);
+    sorted_keys[at] = keys[i];
+  }
+  constexpr std::uint32_t kInsertion = 32;
+  std::vector<std::uint64_t> big_keys;
+  std::vector<std::uint32_t> big_parts;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    const std::uint32_t first = start[b], end = start[b + 1];
+    if (end - first <= 1) continue;
+    if (end - first <= kInsertion) {
+      for (std::uint32_t i = first + 1; i < end; ++i) {
+        const std::uint64_t key = sorted_keys[i];
+        const std::uint32_t part = parts[i];
+        std::uint32_t j = i;
+        for (; j > first && sorted_keys[j - 1] > key; --j) {
+          sorted_keys[j] = sorted_keys[j - 1];
+          parts[j] = parts[j - 1];
+        }
+        sorted_keys[j] = key;
+        parts[j] = part;
+      }
+      continue;
+    }
+    big_keys.assign(sorted_keys.begin() + first, sorted_keys.begin() + end);
+    big_parts.assign(parts.begin() + first, parts.begin() + end);
+    radix_sort(big_keys, big_parts);
+    std::copy(big_parts.begin(), big_parts.end(), parts.begin() + first);
   }
 }
 
@@ -210,12 +273,8 @@ void HierarchyBuilder::sort_axis(int axis) {
   }
   std::vector<double>& centres = sorted_.centres[axis];
   centres.resize(count);
-  std::vector<std::uint64_t> keys(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    centres[i] = 0.5 * (lo[i] + hi[i]);
-    keys[i] = order_key(centres[i]);
-  }
-  sort_by_keys(keys, sorted_.by_axis[0][axis]);
+  for (std::uint32_t i = 0; i < count; ++i) centres[i] = 0.5 * (lo[i] + hi[i]);
+  sort_by_keys(centres, sorted_.by_axis[0][axis]);
   sorted_.by_axis[1][axis].resize(count);
 }
 

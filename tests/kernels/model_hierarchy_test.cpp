@@ -121,6 +121,67 @@ TEST(ModelHierarchy, NodesHoldTheirPartsAndSplitAtMedians) {
   }
 }
 
+// The leaves' order of a plain recursive build: at each node the axis of
+// the widest spread of the centres (the first of equal spreads), the parts
+// sorted along it by centre, ties by part number, the first half to the
+// first child; a leaf's parts by centre along x, ties by part number.
+void reference_order(const SphereModel& model, std::vector<std::uint32_t> parts,
+                     std::vector<std::uint32_t>& order) {
+  const auto along = [&model](int axis) {
+    return [&model, axis](std::uint32_t a, std::uint32_t b) {
+      const double ca = centre_along(model.parts[a], axis), cb = centre_along(model.parts[b], axis);
+      return ca < cb || (ca == cb && a < b);
+    };
+  };
+  if (parts.size() <= kLeafCapacity) {
+    std::sort(parts.begin(), parts.end(), along(0));
+    order.insert(order.end(), parts.begin(), parts.end());
+    return;
+  }
+  int axis = 0;
+  double widest = -1;
+  for (int a = 0; a < 3; ++a) {
+    double low = INFINITY, high = -INFINITY;
+    for (std::uint32_t p : parts) {
+      low = std::min(low, centre_along(model.parts[p], a));
+      high = std::max(high, centre_along(model.parts[p], a));
+    }
+    if (high - low > widest) axis = a, widest = high - low;
+  }
+  std::sort(parts.begin(), parts.end(), along(axis));
+  const std::size_t half = parts.size() / 2;
+  reference_order(model, {parts.begin(), parts.begin() + half}, order);
+  reference_order(model, {parts.begin() + half, parts.end()}, order);
+}
+
+// The parts' order, ties included, is that of the plain build, for centres
+// fine, coarse (ties, signed zeros), all equal along an axis, spread over
+// the whole range of doubles, and packed into a spread of a few
+// subnormals.
+TEST(ModelHierarchy, OrdersThePartsAsAPlainRecursiveBuild) {
+  std::vector<SphereModel> models;
+  for (const std::size_t count : {31u, 300u, 3100u, 5000u}) {
+    models.push_back(boxes_model(count, false, static_cast<std::uint32_t>(count + 1)));
+    models.push_back(boxes_model(count, true, static_cast<std::uint32_t>(count + 2)));
+  }
+  std::mt19937 rng(9);
+  for (const double span : {0.0, 1e308, 1e-321}) {
+    SphereModel model = boxes_model(3100, false, 11);
+    for (ModelPart& part : model.parts) {
+      const double x = span * (static_cast<int>(rng() % 2001) - 1000) / 1000;
+      part.bounds.lo.x = part.bounds.hi.x = x;
+    }
+    models.push_back(model);
+  }
+  for (std::size_t m = 0; m < models.size(); ++m) {
+    SCOPED_TRACE(testing::Message() << "model " << m);
+    std::vector<std::uint32_t> parts(models[m].parts.size()), want;
+    for (std::uint32_t i = 0; i < parts.size(); ++i) parts[i] = i;
+    reference_order(models[m], parts, want);
+    EXPECT_EQ(build_model_hierarchy(models[m]).order, want);
+  }
+}
+
 std::vector<PartBox> part_boxes(const SphereModel& model) {
   std::vector<PartBox> boxes;
   for (const ModelPart& part : model.parts) boxes.push_back({part.bounds, part.max_radius});
