@@ -141,7 +141,9 @@ std::uint32_t node_count(std::uint32_t n) { return n == 0 ? 0 : node_counts(n).f
 // The list of the parts along `axis` that holds the range of a node whose
 // lists lie in the copies `copies` names (bit a: axis a's in copy 1).
 std::uint32_t* list_of(SortedParts& sorted, std::uint8_t copies, int axis) {
-  return sorted.by_axis[(copies >> axis) & 1][axis].data();
+  const int copy = (copies & (axis == 0 ? 1 : axis == 1 ? 2 : 4)) != 0;
+  std::vector<std::uint32_t>* lists = sorted.by_axis[copy];
+  return (axis == 0 ? lists[0] : axis == 1 ? lists[1] : lists[2]).data();
 }
 
 // Splits the node of the parts [first, first + count) of its lists (more
@@ -163,8 +165,8 @@ std::uint8_t split(std::uint32_t first, std::uint32_t count, std::uint8_t copies
   const std::uint32_t half = count / 2;
   const std::uint32_t* halves = list_of(sorted, copies, axis) + first;
   for (std::uint32_t i = 0; i < count; ++i) left[halves[i]] = i < half;
-  for (int a = 0; a < 3; ++a) {
-    if (a == axis) continue;
+  const int others[2] = {axis == 0 ? 1 : 0, axis == 2 ? 1 : 2};
+  for (const int a : others) {
     const std::uint32_t* parts = list_of(sorted, copies, a) + first;
     copies ^= static_cast<std::uint8_t>(1u << a);
     std::uint32_t* into = list_of(sorted, copies, a) + first;
