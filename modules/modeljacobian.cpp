@@ -32,11 +32,25 @@ constexpr const char* kSyntax =
     "J = modeljacobian(C, R, k, w, n), JG = modeljacobian(C, R, k, w, n, G) or [H, g] = "
     "modeljacobian(C, R, k, w, n, G, d)";
 
-// The normal equations come from chunks of this many points (more when
-// the chunks' m x m partial sums would take more than 2^24 doubles), added
-// in the order of the chunks: the same bits for every thread count.
+// The normal equations come from chunks of points, added in the order of
+// the chunks: the same bits for every thread count. A chunk holds 4096
+// points while m <= 64, and fewer for more parameters, so that it stays
+// some 2^24 products of H (a few milliseconds) and Ctrl-C is seen between
+// chunks; more points when the chunks' m x m partial sums would take more
+// than 2^24 doubles.
 constexpr std::size_t kNormalChunk = 4096;
+constexpr std::size_t kNormalChunkWork = std::size_t{1} << 24;  // points x m^2
 constexpr std::size_t kNormalScratch = std::size_t{1} << 24;
+
+std::size_t normal_chunk(std::size_t m, std::size_t point_count) {
+  const std::size_t squares = m > 0 && m < (std::size_t{1} << 31) ? m * m : kNormalChunkWork;
+  const std::size_t work_chunk =
+      std::clamp<std::size_t>(kNormalChunkWork / squares, 1, kNormalChunk);
+  const std::size_t sums = m * m + m;  // one chunk's H and g
+  const std::size_t most_chunks =
+      std::max<std::size_t>(1, kNormalScratch / std::max<std::size_t>(sums, 1));
+  return std::max(work_chunk, (point_count + most_chunks - 1) / most_chunks);
+}
 
 void modeljacobian_body(host::GatewayCall& call) {
   call.require_inputs(5, kSyntax);
@@ -105,10 +119,7 @@ void modeljacobian_body(host::GatewayCall& call) {
     double* H = call.make_output(1, m, m);
     double* g = call.output_count() > 1 ? call.make_output(2, m, 1) : nullptr;
     const std::size_t sums = m * m + m;  // one chunk's H and g
-    const std::size_t most_chunks =
-        std::max<std::size_t>(1, kNormalScratch / std::max<std::size_t>(sums, 1));
-    const std::size_t chunk =
-        std::max(kNormalChunk, (point_count + most_chunks - 1) / most_chunks);
+    const std::size_t chunk = normal_chunk(m, point_count);
     const std::size_t chunks = std::max<std::size_t>(1, (point_count + chunk - 1) / chunk);
     std::vector<double> partial(chunks * sums, 0.0);
     host::parallel_over(call, chunks, 1, [&](int, std::size_t first, std::size_t last) {

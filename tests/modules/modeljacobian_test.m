@@ -148,6 +148,11 @@
 %! assert (H, zeros (7)); assert (g, zeros (7, 1));
 %! [H, g] = modeljacobian (C, R, k, w, n, zeros (4 * S, 0), d);
 %! assert (size (H), [0 0]); assert (size (g), [0 1]);
+%! G = randn (4 * S, 100);   # more parameters: shorter chunks of points
+%! A = modeljacobian (C, R, k, w, n, G);
+%! [H, g] = modeljacobian (C, R, k, w, n, G, d);
+%! assert (H, A' * A, 1e-13 * max (abs (H(:))));
+%! assert (g, A' * d, 1e-13 * max (abs (g)));
 
 ## Shapes at the edges: no points, no spheres, one point with no feature;
 ## a row or a column of radii.
