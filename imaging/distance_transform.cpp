@@ -331,7 +331,24 @@ bool local_line(const Arith& arith, DistanceWorkspace& w, double* line, std::int
 }  // namespace
 
 bool distance_detail::narrow_local_line(DistanceWorkspace& w, double* line, std::int64_t n) {
-  return local_line<false>(WholeArithmetic<NarrowFraction>{true, true}, w, line, n, nullptr);
+  const WholeArithmetic<NarrowFraction> arith{true, true};
+  if (local_line<false>(arith, w, line, n, nullptr)) return true;
+  // Too sparse for the outward search: the windowed minimum where at least
+  // one in 8 of up to 64 evenly spaced positions has a feature within its
+  // reach along the other axis.
+  const std::int64_t step = std::max<std::int64_t>(1, n / 64);
+  std::int64_t near = 0, seen = 0;
+  for (std::int64_t q = 0; q < n; q += step, ++seen) near += line[q] <= kWindowReach;
+  if (8 * near < seen) return false;
+  // the squared gaps (kNoFeature's square is infinite)
+  auto height = [line](std::int64_t v) { return line[v] * line[v]; };
+  double* const value = w.local_value.get();
+  if (!window_search_line<kWindowReach, false>(height, 1.0, n, kLocalBudget * n, value,
+                                               static_cast<double*>(nullptr))) {
+    return false;
+  }
+  for (std::int64_t q = 0; q < n; ++q) line[q] = std::sqrt(value[q]);
+  return true;
 }
 
 namespace {

@@ -446,7 +446,8 @@ bool window_search_line(Height h, double scale, std::int64_t n, std::int64_t bud
       const double t = value[q];
       const double best = floor_of_small(t);
       // 32-bit positions, whose conversion is a vector one
-      const double at = static_cast<double>(static_cast<std::int32_t>(q - Reach)) + (t - best) * 32.0;
+      const auto row = static_cast<double>(static_cast<std::int32_t>(q - Reach));
+      const double at = row + (t - best) * 32.0;
       value[q] = t < kExact ? best : t;
       choice[q] = static_cast<Choice>(at);
     }

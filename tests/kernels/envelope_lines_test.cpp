@@ -145,8 +145,8 @@ bool brute_force_scaled(const std::vector<double>& h, double scale, std::vector<
     int64_t at = -1;
     for (int64_t v = 0; v < n; ++v) {
       if (h[v] == kNoFeature) continue;
-      const long double f = static_cast<long double>(scale) * static_cast<long double>((q - v) * (q - v)) +
-                            static_cast<long double>(h[v]);
+      const auto d2 = static_cast<long double>((q - v) * (q - v));
+      const long double f = static_cast<long double>(scale) * d2 + static_cast<long double>(h[v]);
       if (at < 0 || f < best) {
         best = f;
         at = v;
@@ -201,7 +201,8 @@ TEST(EnvelopeLines, WindowAndOutwardSearchesMatchBruteForce) {
         const int kind = static_cast<int>(rng() % 8);
         const auto g = static_cast<double>(rng() % 41);
         const auto column = static_cast<double>(rng() % 4);
-        x = kind == 0   ? std::ldexp(1.0, 47 + static_cast<int>(rng() % 5)) + static_cast<double>(rng() % 1000)
+        const double large = std::ldexp(1.0, 47 + static_cast<int>(rng() % 5));
+        x = kind == 0   ? large + static_cast<double>(rng() % 1000)
             : kind < 3 ? static_cast<double>(rng() % 3) * scale
                        : g * g * scale + (scale > 4 ? column : 0.0);
       }
