@@ -70,20 +70,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Vec3 n = cross(b - a, c - a);
   const double nn = dot(n, n);
   const double ab = dot(b - a, b - a), ac = dot(c - a, c - a);
-  if (nn > 1e-6 * ab * ac) {
-    // Barycentric weights of out, and its height above the plane.
+  // Barycentric weights of out, and its height above the plane, where the
+  // triangle has an area.
+  bool in_triangle = false;
+  double u = 0, v = 0, height = 0;
+  if (nn > 0) {
     const Vec3 e1 = b - a, e2 = c - a, w = out - a;
     const double d11 = ab, d12 = dot(e1, e2), d22 = ac, det = d11 * d22 - d12 * d12;
-    const double u = (dot(w, e1) * d22 - dot(w, e2) * d12) / det;
-    const double v = (dot(w, e2) * d11 - dot(w, e1) * d12) / det;
+    u = (dot(w, e1) * d22 - dot(w, e2) * d12) / det;
+    v = (dot(w, e2) * d11 - dot(w, e1) * d12) / det;
+    height = dot(n, w) / std::sqrt(nn);
     const double wtol = 1e-9 * scale * scale * scale / std::sqrt(nn);
-    check(u >= -wtol && v >= -wtol && u + v <= 1 + wtol, "the point lies in the triangle", u, v);
-    check(std::fabs(dot(n, w)) <= tol * std::sqrt(nn), "the point lies in the triangle's plane",
-          dot(n, w) / std::sqrt(nn), 0);
+    in_triangle = u >= -wtol && v >= -wtol && u + v <= 1 + wtol && std::fabs(height) <= tol;
+  }
+  if (nn > 1e-6 * ab * ac) {
+    check(in_triangle, "the point lies in the triangle, in its plane", u, v);
   } else {
+    // A sliver (corners at an angle below about 1e-3) may be answered as a
+    // triangle or by its edges; a flat one only by its edges.
     const double off = std::min({segment_distance(a, b, out), segment_distance(a, c, out),
                                  segment_distance(b, c, out)});
-    check(off <= tol, "a degenerate triangle's point lies on one of its edges", off, 0);
+    check(off <= tol || in_triangle,
+          "a degenerate triangle's point lies on one of its edges or in the sliver", off, height);
   }
   const double nearest = minimum_over(0.0, 1.0, [&](double u) {
     return minimum_over(0.0, 1.0 - u, [&](double v) {
