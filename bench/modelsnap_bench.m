@@ -99,12 +99,24 @@ function clouds_and_threads (copies)
   endfor
   printf ("\nthe scan cloud on T threads: ns per point, and the speed-up over one thread / T\n\n");
   printf ("| T | d only | speed-up | speed-up / T |\n|---|---|---|---|\n");
-  for t = [1 2 4 8]
-    time = best_time (@() on_threads (num2str (t), C, R, E, T, scan), 5) / n * 1e9;
-    if (t == 1)
-      one = time;
-    endif
-    printf ("| %d | %.1f | %.2fx | %.2f |\n", t, time, one / time, one / time / t);
+  % Only modelsnap is timed: the thread count is set before each run of
+  % calls (num2str alone costs some 0.5 ms, a third of a call on 8
+  % threads). Rounds over every T, best of all, so that a burst of load
+  % on a shared machine does not decide one T's figure alone.
+  counts = [1 2 4 8];
+  times = inf (size (counts));
+  old = getenv ("HULLKIT_NUM_THREADS");
+  for round = 1:4
+    for j = 1:numel (counts)
+      setenv ("HULLKIT_NUM_THREADS", num2str (counts(j)));
+      times(j) = min (times(j), best_time (@() modelsnap (C, R, E, T, scan), 5));
+    endfor
+  endfor
+  if (isempty (old)), unsetenv ("HULLKIT_NUM_THREADS"); else, setenv ("HULLKIT_NUM_THREADS", old); endif
+  times = times / n * 1e9;
+  for j = 1:numel (counts)
+    printf ("| %d | %.1f | %.2fx | %.2f |\n", counts(j), times(j), times(1) / times(j),
+            times(1) / times(j) / counts(j));
   endfor
 endfunction
 
