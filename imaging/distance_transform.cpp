@@ -72,6 +72,14 @@ constexpr std::int64_t kKeyBlocksAtLeast = HULLKIT_KEY_BLOCKS_AT_LEAST;
 #define HULLKIT_KEY_GROUPS 64
 #endif
 constexpr std::int64_t kKeyGroups = HULLKIT_KEY_GROUPS;
+// The order of such a plan's blocks in pass 1 (DistancePlan::key_block_of):
+// items one after another take blocks at least this far apart in an output
+// of 8-byte elements, a large page. Test builds lower it, so that small
+// images take the blocks out of order.
+#ifndef HULLKIT_KEY_STRIDE_BYTES
+#define HULLKIT_KEY_STRIDE_BYTES (std::int64_t{1} << 21)
+#endif
+constexpr std::int64_t kKeyStrideBytes = HULLKIT_KEY_STRIDE_BYTES;
 
 // Distance between the lines of a tile: n rounded up to a whole cache line
 // of doubles, plus one more, so that the kBlockRows lines that each gather
@@ -844,6 +852,11 @@ DistancePlan::DistancePlan(const DistanceProblem& problem) : problem_(problem) {
                     (n + kKeyBlocksAtLeast - 1) / kKeyBlocksAtLeast));
     const std::int64_t blocks = (n + key_block_ - 1) / key_block_;
     key_group_ = (blocks + kKeyGroups - 1) / kKeyGroups;
+    // a block's columns of an output of 8-byte elements; strides under 2
+    // or of all the blocks leave the order as it is
+    const std::int64_t block_bytes = 8 * m * key_block_;
+    key_stride_ = std::max<std::int64_t>(1, (kKeyStrideBytes + block_bytes - 1) / block_bytes);
+    if (key_stride_ >= blocks) key_stride_ = 1;
     const std::int64_t groups = (blocks + key_group_ - 1) / key_group_;
     key_mask_ = uninitialised<std::uint64_t>(checked_count(n + blocks + groups, key_words_));
   }

@@ -162,6 +162,22 @@ class DistancePlan {
   // from the mask into its workspace, where they stay cached, and takes
   // each column's envelope from there.
   std::int64_t key_block_columns() const { return key_block_; }
+  // The block pass 1's item `item` takes. Items run over the blocks
+  // key_block_stride() apart, all those of each remainder in turn (0,
+  // s, 2 s, ..., then 1, s + 1, ...): threads taking items one after
+  // another then first-write outputs some 2 MiB apart, each into a large
+  // page of its own, instead of several faulting the same page at once.
+  // The blocks and what each computes do not change with the order.
+  std::int64_t key_block_of(std::int64_t item) const {
+    const std::int64_t s = key_stride_, blocks = (problem_.sides[1] + key_block_ - 1) / key_block_;
+    for (std::int64_t r = 0; r < s; ++r) {
+      const std::int64_t count = (blocks - r + s - 1) / s;
+      if (item < count) return r + s * item;
+      item -= count;
+    }
+    return item;  // not reached for an item below the blocks
+  }
+  std::int64_t key_block_stride() const { return key_stride_; }
   std::int64_t key_group_blocks() const { return key_group_; }
   std::int64_t key_mask_words() const { return key_words_; }
   std::uint64_t* key_mask() const { return key_mask_.get(); }
@@ -182,6 +198,7 @@ class DistancePlan {
   int key_bits_ = 0;
   std::int64_t key_block_ = 0;
   std::int64_t key_group_ = 0;
+  std::int64_t key_stride_ = 1;
   std::int64_t key_words_ = 0;
   std::unique_ptr<std::uint64_t[]> key_mask_;
   std::unique_ptr<double[]> scratch_;

@@ -331,14 +331,17 @@ void rows_first_pass(const DistancePlan& plan, DistanceWorkspace& w, int pass, s
     auto run = [&](auto index) {
       auto* const single = static_cast<float*>(arrays.distance);
       const bool as_single = plan.problem().distance == DistanceType::kSingle;
-      if (narrow && as_single) {
-        rows_first_keyed<true>(plan, w, first, last, single, index);
-      } else if (narrow) {
-        rows_first_keyed<true>(plan, w, first, last, distance, index);
-      } else if (as_single) {
-        rows_first_keyed<false>(plan, w, first, last, single, index);
-      } else {
-        rows_first_keyed<false>(plan, w, first, last, distance, index);
+      for (std::int64_t item = first; item < last; ++item) {
+        const std::int64_t j = plan.key_block_of(item);
+        if (narrow && as_single) {
+          rows_first_keyed<true>(plan, w, j, j + 1, single, index);
+        } else if (narrow) {
+          rows_first_keyed<true>(plan, w, j, j + 1, distance, index);
+        } else if (as_single) {
+          rows_first_keyed<false>(plan, w, j, j + 1, single, index);
+        } else {
+          rows_first_keyed<false>(plan, w, j, j + 1, distance, index);
+        }
       }
     };
     switch (plan.problem().index) {
