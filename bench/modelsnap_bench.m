@@ -97,26 +97,35 @@ function clouds_and_threads (copies)
     printf ("| %s | %.0f | %.1f | %.1f | %.2fx | %.2fx | %.2fx |\n", names{c}, d_one(c), d_all(c), ...
             all_outputs, all_outputs / d_all(c), d_one(c) / d_one(1), d_all(c) / d_all(1));
   endfor
-  printf ("\nthe scan cloud on T threads: ns per point, and the speed-up over one thread / T\n\n");
-  printf ("| T | d only | speed-up | speed-up / T |\n|---|---|---|---|\n");
+  printf ("\nthe scan cloud on T threads: ns per point, and the speed-up over one thread / T;\n");
+  printf ("calls back to back, and each after 3 ms idle (the workers asleep, woken by the call)\n\n");
+  printf ("| T | d only | speed-up | speed-up / T | after idle | speed-up / T |\n");
+  printf ("|---|---|---|---|---|---|\n");
   % Only modelsnap is timed: the thread count is set before each run of
   % calls (num2str alone costs some 0.5 ms, a third of a call on 8
-  % threads). Rounds over every T, best of all, so that a burst of load
-  % on a shared machine does not decide one T's figure alone.
+  % threads, and left the workers asleep at every call). Rounds over every
+  % T, best of all, so that a burst of load on a shared machine does not
+  % decide one T's figure alone.
   counts = [1 2 4 8];
-  times = inf (size (counts));
+  hot = inf (size (counts));
+  idle = inf (size (counts));
   old = getenv ("HULLKIT_NUM_THREADS");
-  for round = 1:4
+  for r = 1:4
     for j = 1:numel (counts)
       setenv ("HULLKIT_NUM_THREADS", num2str (counts(j)));
-      times(j) = min (times(j), best_time (@() modelsnap (C, R, E, T, scan), 5));
+      hot(j) = min (hot(j), best_time (@() modelsnap (C, R, E, T, scan), 5));
+      for k = 1:3
+        pause (0.003);
+        idle(j) = min (idle(j), best_time (@() modelsnap (C, R, E, T, scan), 1));
+      endfor
     endfor
   endfor
   if (isempty (old)), unsetenv ("HULLKIT_NUM_THREADS"); else, setenv ("HULLKIT_NUM_THREADS", old); endif
-  times = times / n * 1e9;
+  hot = hot / n * 1e9;
+  idle = idle / n * 1e9;
   for j = 1:numel (counts)
-    printf ("| %d | %.1f | %.2fx | %.2f |\n", counts(j), times(j), times(1) / times(j),
-            times(1) / times(j) / counts(j));
+    printf ("| %d | %.1f | %.2fx | %.2f | %.1f | %.2f |\n", counts(j), hot(j), hot(1) / hot(j),
+            hot(1) / hot(j) / counts(j), idle(j), idle(1) / idle(j) / counts(j));
   endfor
 endfunction
 
