@@ -401,6 +401,10 @@ inline double floor_of_small(double t) {
 // The window of the lines too sparse for outward_search_line: at 1%
 // features most positions of an image have one within 8.
 constexpr std::int64_t kWindowReach = 8;
+// The window of the dense lines: at a quarter of the rows features or
+// more, nearly every position has a value below 9 scale within 2 (and the
+// few others search on from 3).
+constexpr std::int64_t kDenseReach = 2;
 
 // The same minimum for a sparse line of whole-numbered heights (kNoFeature
 // or infinity for none), first over the window |q - v| <= Reach in vector

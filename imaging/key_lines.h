@@ -55,12 +55,12 @@ struct IndexLine {
 };
 
 // The element (q, column) with the smallest key K (q - v)^2 + key(v) over
-// the rows v: its distance sqrt((q - v)^2 + g(v)^2) into line[q], its
+// the rows v: its distance sqrt((q - v)^2 + g(v)^2) into out[q], its
 // index v + m column(v) through index.
 template <class Index>
-void finish_key(double* line, const Index& index, std::int64_t q, std::int64_t v,
+void finish_key(double* out, const Index& index, std::int64_t q, std::int64_t v,
                 std::int64_t best, int bits, std::int64_t m) {
-  line[q] = std::sqrt(static_cast<double>(best >> bits));
+  out[q] = std::sqrt(static_cast<double>(best >> bits));
   index.store(q, v + m * (best & ((std::int64_t{1} << bits) - 1)));
 }
 
@@ -79,17 +79,20 @@ auto* choice_of(const Index& index, EnvelopeScratch<std::int64_t, std::int64_t>&
   return choice_of(index, e, std::integral_constant<bool, Index::kRowsInLine>{});
 }
 
-// One column of m >= 1 keys, line, becomes its distances, and index its
-// indices. A line with features at about a quarter of the rows or more
-// tries the outward search first, unless local_rest (lines left to skip
-// it after it gave up, counted down here) is positive, as local_line does
-// for the distances alone. A line without features takes the pattern of an
+// One column of m >= 1 keys, line, gives its distances into out (line
+// itself or m doubles apart from it), and index its indices. A line with
+// features at about a quarter of the rows or more tries the window of
+// kDenseReach first (the outward search on lines too short for it),
+// unless local_rest (lines left to skip it after it gave up, counted down
+// here) is positive, as local_line does for the distances alone; a
+// sparser one with features near enough the window of kWindowReach. A line without features takes the pattern of an
 // image without features in column empty_column. value: m doubles of
 // scratch.
 template <class Arith, class Index>
-void key_line(const Arith& arith, double* line, const Index& index, std::int64_t m,
-              std::int64_t empty_column, EnvelopeScratch<std::int64_t, std::int64_t>& e,
-              double* value, std::int64_t& local_rest) {
+void key_line(const Arith& arith, const double* line, double* out, const Index& index,
+              std::int64_t m, std::int64_t empty_column,
+              EnvelopeScratch<std::int64_t, std::int64_t>& e, double* value,
+              std::int64_t& local_rest) {
   const int bits = arith.bits;
   const double one_column = static_cast<double>(std::int64_t{1} << bits);
   // the rows in the index line or in the envelope's apexes, free until it
@@ -104,7 +107,7 @@ void key_line(const Arith& arith, double* line, const Index& index, std::int64_t
       const double distance2 = floor_of_small(value[q] * to_rows);
       const double column = value[q] - distance2 * k;
       const auto v = static_cast<double>(choice[q]);
-      line[q] = std::sqrt(distance2);
+      out[q] = std::sqrt(distance2);
       index.store(q, v + rows * column);
     }
   };
@@ -123,7 +126,11 @@ void key_line(const Arith& arith, double* line, const Index& index, std::int64_t
     if (local_rest > 0) {
       --local_rest;
     } else {
-      if (outward_search_line<true>(key, one_column, m, m, value, choice)) {
+      const bool found =
+          m > 2 * kDenseReach
+              ? window_search_line<kDenseReach, true>(key, one_column, m, m, value, choice)
+              : outward_search_line<true>(key, one_column, m, m, value, choice);
+      if (found) {
         finish();
         return;
       }
@@ -140,7 +147,7 @@ void key_line(const Arith& arith, double* line, const Index& index, std::int64_t
     // no feature in any row: the distances and indices of an image
     // without features
     for (std::int64_t q = 0; q < m; ++q) {
-      line[q] = kRootOfNoFeature;
+      out[q] = kRootOfNoFeature;
       index.store(q, (q == 0 ? 0 : m - 1) + m * empty_column);
     }
     return;
@@ -163,13 +170,13 @@ void key_line(const Arith& arith, double* line, const Index& index, std::int64_t
       const std::int64_t v = apex[j];
       const auto g2 = static_cast<double>(height[j] >> bits);
       const double d0 = static_cast<double>(from - v);
-      double* const out = line + from;
+      double* const run = out + from;
       // 32-bit steps (K m^2 < 2^51: the columns are shorter than 2^26),
       // whose conversion to double is a vector one
       const auto length = static_cast<std::int32_t>(to - from);
       for (std::int32_t i = 0; i < length; ++i) {
         const double d = d0 + static_cast<double>(i);
-        out[i] = std::sqrt(d * d + g2);
+        run[i] = std::sqrt(d * d + g2);
       }
       index.fill(from, to, v + m * (height[j] & ((std::int64_t{1} << bits) - 1)));
     }
@@ -180,7 +187,7 @@ void key_line(const Arith& arith, double* line, const Index& index, std::int64_t
   for (std::int64_t q = 0; q < m; ++q) {
     owner = std::max(owner, first_owner[q]);
     const std::int64_t v = apex[owner];
-    finish_key(line, index, q, v, (((q - v) * (q - v)) << bits) + height[owner], bits, m);
+    finish_key(out, index, q, v, (((q - v) * (q - v)) << bits) + height[owner], bits, m);
   }
   clear_envelope_marks(e, k);
 }

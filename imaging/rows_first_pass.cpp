@@ -269,11 +269,63 @@ void word_keys(const DistancePlan& plan, std::int64_t b, std::int64_t c0, std::i
   }
 }
 
+// The columns [c0, c1) of a block, their keys in keys (a column every
+// stride doubles): the distances into the distance output (directly when
+// double; through the keys' column, rounded on the way out, when single),
+// the indices into the index output.
+template <bool Narrow, class Distance, class Index>
+HULLKIT_INLINE void block_columns(const KeyArithmetic<Narrow>& arith, DistanceWorkspace& w,
+                                  std::int64_t m, std::int64_t n, std::int64_t c0,
+                                  std::int64_t c1, double* keys, std::int64_t stride,
+                                  Distance* distance, Index index_output) {
+  for (std::int64_t c = c0; c < c1; ++c) {
+    double* const line = keys + stride * (c - c0);
+    Distance* const out = distance + m * c;
+    const Index index{index_output.p + m * c};
+    if constexpr (std::is_same<Distance, double>::value) {
+      key_line(arith, line, out, index, m, c == 0 ? 0 : n - 1, w.envelopes[0],
+               w.local_value.get(), w.local_rest);
+    } else {
+      key_line(arith, line, line, index, m, c == 0 ? 0 : n - 1, w.envelopes[0],
+               w.local_value.get(), w.local_rest);
+      for (std::int64_t q = 0; q < m; ++q) out[q] = static_cast<Distance>(line[q]);
+    }
+  }
+}
+
+// block_columns for each arithmetic, distance and index type, each compiled
+// whole (its lines inlined) for AVX2 and for the baseline: the lines' loops
+// over the positions are the vector ones.
+#if defined(__GNUC__)
+#define HULLKIT_FLATTEN __attribute__((flatten))
+#else
+#define HULLKIT_FLATTEN
+#endif
+#define HULLKIT_BLOCK_COLUMNS(NARROW, DISTANCE, INDEX)                                          \
+  HULLKIT_BATCH_CLONES HULLKIT_FLATTEN void block_columns_of(                          \
+      const KeyArithmetic<NARROW>& arith, DistanceWorkspace& w, std::int64_t m, std::int64_t n, \
+      std::int64_t c0, std::int64_t c1, double* keys, std::int64_t stride, DISTANCE* distance,  \
+      INDEX index_output) {                                                                     \
+    block_columns(arith, w, m, n, c0, c1, keys, stride, distance, index_output);               \
+  }
+#define HULLKIT_BLOCK_COLUMNS_OF_INDEX(INDEX)      \
+  HULLKIT_BLOCK_COLUMNS(true, double, INDEX)       \
+  HULLKIT_BLOCK_COLUMNS(true, float, INDEX)        \
+  HULLKIT_BLOCK_COLUMNS(false, double, INDEX)      \
+  HULLKIT_BLOCK_COLUMNS(false, float, INDEX)
+using DoubleIndex = IndexLine<double, 0>;
+using UInt32Index = IndexLine<std::uint32_t, 1>;
+using UInt64Index = IndexLine<std::uint64_t, 1>;
+HULLKIT_BLOCK_COLUMNS_OF_INDEX(DoubleIndex)
+HULLKIT_BLOCK_COLUMNS_OF_INDEX(UInt32Index)
+HULLKIT_BLOCK_COLUMNS_OF_INDEX(UInt64Index)
+#undef HULLKIT_BLOCK_COLUMNS_OF_INDEX
+#undef HULLKIT_BLOCK_COLUMNS
+#undef HULLKIT_FLATTEN
+
 // Pass 1: blocks [first, last). The keys of a block's columns are formed in
 // the workspace, a word of 64 rows at a time, then each column of keys
-// becomes the distances there, copied into the distance output (of double
-// or single elements, Distance), and the column of the index output the
-// indices.
+// gives the distances (Distance: double or single) and the indices.
 template <bool Narrow, class Distance, class Index>
 void rows_first_keyed(const DistancePlan& plan, DistanceWorkspace& w, std::int64_t first,
                       std::int64_t last, Distance* distance, Index index_output) {
@@ -289,13 +341,7 @@ void rows_first_keyed(const DistancePlan& plan, DistanceWorkspace& w, std::int64
       block_sides(mask, j, b, left, right);
       word_keys(plan, b, c0, c1, left, right, w.block_above.get(), keys + 64 * b, stride);
     }
-    for (std::int64_t c = c0; c < c1; ++c) {
-      double* const line = keys + stride * (c - c0);
-      key_line(arith, line, Index{index_output.p + m * c}, m, c == 0 ? 0 : n - 1,
-               w.envelopes[0], w.local_value.get(), w.local_rest);
-      Distance* const out = distance + m * c;
-      for (std::int64_t q = 0; q < m; ++q) out[q] = static_cast<Distance>(line[q]);
-    }
+    block_columns_of(arith, w, m, n, c0, c1, keys, stride, distance, index_output);
   }
 }
 

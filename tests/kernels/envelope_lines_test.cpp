@@ -166,19 +166,22 @@ bool brute_force_scaled(const std::vector<double>& h, double scale, std::vector<
 // more (which the window cannot decide), lines too short for the window.
 // The fixtures put the answer just outside the window: at (Reach + 1)^2
 // from a feature at Reach + 1 on the left, where the window's best is the
-// same value from a larger row or one more.
-TEST(EnvelopeLines, WindowAndOutwardSearchesMatchBruteForce) {
-  constexpr int64_t R = kWindowReach;
+// same value from a larger row or one more. For the sparse lines' reach
+// and the dense lines' (kWindowReach, kDenseReach).
+template <int64_t R>
+void check_window_and_outward_searches() {
   const int64_t q0 = 20;
   // (scale, heights by position, the rest kNoFeature): the left feature
-  // at R + 1 and one in the window at R on the left or right
+  // at R + 1 and one in the window at R on the left or right; (R + 1)^2 =
+  // R^2 + t with t = 2 R + 1
+  constexpr double t = 2 * R + 1;
   const std::vector<std::tuple<double, std::vector<std::pair<int64_t, double>>>> fixtures = {
-      {1.0, {{q0 - R - 1, 0}, {q0 - R, 17}}},        // 81 from q0 - 9 and from q0 - 8
-      {1.0, {{q0 - R - 1, 0}, {q0 + R, 17}}},        // 81 from q0 - 9 and from q0 + 8
-      {1.0, {{q0 - R - 1, 0}, {q0 + R, 18}}},        // 81 against 82 in the window
-      {1.0, {{q0 - R - 1, 0}, {q0 - R, 18}, {q0 + R + 1, 0}}},
-      {64.0, {{q0 - R - 1, 3}, {q0 - R, 64 * 17 + 3}}},  // keys: a tie in value and column
-      {64.0, {{q0 - R - 1, 5}, {q0 - R, 64 * 17 + 4}}},  // keys: the smaller column in the window
+      {1.0, {{q0 - R - 1, 0}, {q0 - R, t}}},  // (R + 1)^2 from q0 - R - 1 and from q0 - R
+      {1.0, {{q0 - R - 1, 0}, {q0 + R, t}}},  // (R + 1)^2 from q0 - R - 1 and from q0 + R
+      {1.0, {{q0 - R - 1, 0}, {q0 + R, t + 1}}},  // (R + 1)^2 against one more in the window
+      {1.0, {{q0 - R - 1, 0}, {q0 - R, t + 1}, {q0 + R + 1, 0}}},
+      {64.0, {{q0 - R - 1, 3}, {q0 - R, 64 * t + 3}}},  // keys: a tie in value and column
+      {64.0, {{q0 - R - 1, 5}, {q0 - R, 64 * t + 4}}},  // keys: the smaller column in the window
   };
   std::mt19937_64 rng(47);
   int windows = 0, outward = 0;
@@ -248,6 +251,17 @@ TEST(EnvelopeLines, WindowAndOutwardSearchesMatchBruteForce) {
   std::vector<double> value(h.size()), rows(h.size());
   EXPECT_FALSE((window_search_line<R, true>(height, 1.0, 60, 100, value.data(), rows.data())));
   EXPECT_TRUE((window_search_line<R, true>(height, 1.0, 60, 60 * 60, value.data(), rows.data())));
+}
+
+TEST(EnvelopeLines, WindowAndOutwardSearchesMatchBruteForce) {
+  {
+    SCOPED_TRACE("sparse reach");
+    check_window_and_outward_searches<kWindowReach>();
+  }
+  {
+    SCOPED_TRACE("dense reach");
+    check_window_and_outward_searches<kDenseReach>();
+  }
 }
 
 }  // namespace
