@@ -107,6 +107,18 @@ void packet_points(const SphereModel& model, const double* points, int n, double
   }
 }
 
+// A lower bound of the distance from p of every part inside a box that
+// needs no square root: the largest of p's distances outside the box's
+// slabs, a side of the Euclidean distance outside it and the same as it
+// inside (not below −max_radius), less `margin`.
+HULLKIT_INLINE double axis_lower_bound(const Box& box, double max_radius, const Vec3& p,
+                                       double margin) {
+  const double ax = larger(box.lo.x - p.x, p.x - box.hi.x);
+  const double ay = larger(box.lo.y - p.y, p.y - box.hi.y);
+  const double az = larger(box.lo.z - p.z, p.z - box.hi.z);
+  return larger(larger(larger(ax, ay), az), -max_radius) - margin;
+}
+
 // bound[i]: distance_lower_bound of the box for point i, its slack that of
 // a node or part of largest radius max_radius.
 HULLKIT_BATCH_CLONES
@@ -118,22 +130,40 @@ void box_bounds(const Packet& packet, const Box& box, double max_radius, double*
   }
 }
 
-// part_lower_bound less its slack for every point of the packet (a Slab's
-// directions taken for every point: the larger of two lower bounds is one),
-// and for a Capsule (prepared unscaled) the distance to its axis less its
-// larger radius: the Capsule lies inside that tube, so nowhere nearer and
-// nowhere deeper (a few units of rounding, far below the slack). One loop
-// over the points, each point's bounds kept in registers.
+// Whether some point's bound does not exceed its best.
 HULLKIT_BATCH_CLONES
-void part_bounds(const Packet& packet, const SphereModel& model, const ModelPart& part,
+bool any_open(const Packet& packet, const double* bound) {
+  std::int64_t open = 0;
+#pragma omp simd reduction(| : open)
+  for (int i = 0; i < packet.n; ++i) open |= !(bound[i] > packet.best[i]) ? 1 : 0;
+  return open != 0;
+}
+
+// bound[i]: a lower bound of point i's distance to the part, less its
+// slack: the box's (axis_lower_bound), raised by a Slab's directions (the
+// larger of two lower bounds is one), or for a Capsule (prepared unscaled)
+// by the distance to its axis less its larger radius: the Capsule lies
+// inside that tube, so nowhere nearer and nowhere deeper (a few units of
+// rounding, far below the slack). The box comes first: where it already
+// exceeds every point's best (for points far from the model, most parts
+// that get this far) the rest is skipped and false returned, no point
+// needing the part.
+HULLKIT_BATCH_CLONES
+bool part_bounds(const Packet& packet, const SphereModel& model, const ModelPart& part,
                  double* bound) {
   const Box box = part.bounds;
   const double max_radius = part.max_radius;
+  if (part.shape == PartShape::capsule && part.to_frame != 1) {
+    box_bounds(packet, box, max_radius, bound);
+    return true;
+  }
+#pragma omp simd
+  for (int i = 0; i < packet.n; ++i) {
+    const Vec3 p{packet.x[i], packet.y[i], packet.z[i]};
+    bound[i] = axis_lower_bound(box, max_radius, p, bound_slack(packet.margin[i], max_radius));
+  }
+  if (!any_open(packet, bound)) return false;
   if (part.shape == PartShape::capsule) {
-    if (part.to_frame != 1) {
-      box_bounds(packet, box, max_radius, bound);
-      return;
-    }
     const PreparedCapsule& capsule = model.capsules[part.form];
     const Vec3 c = capsule.c1, u = capsule.u;
     const double inverse = 1 / capsule.uu, radius = capsule.r1;
@@ -145,10 +175,9 @@ void part_bounds(const Packet& packet, const SphereModel& model, const ModelPart
       const double along = dot(d, u) * inverse;
       const double t = along > 0 ? (along < 1 ? along : 1.0) : 0.0;
       const Vec3 off{d.x - t * u.x, d.y - t * u.y, d.z - t * u.z};
-      bound[i] = larger(distance_lower_bound(box, max_radius, p, slack),
-                        (std::sqrt(dot(off, off)) - radius) - slack);
+      bound[i] = larger(bound[i], (std::sqrt(dot(off, off)) - radius) - slack);
     }
-    return;
+    return true;
   }
   // the directions copied, so that the loop knows they are not `bound`
   const SlabPart& slab = model.slabs[part.form];
@@ -161,13 +190,14 @@ void part_bounds(const Packet& packet, const SphereModel& model, const ModelPart
 #pragma omp simd
   for (int i = 0; i < packet.n; ++i) {
     const Vec3 p{packet.x[i], packet.y[i], packet.z[i]};
-    const double slack = bound_slack(packet.margin[i], max_radius);
-    double b = distance_lower_bound(box, max_radius, p, slack);
-    for (int k = 0; k < kSlabBoundDirections; ++k) {
-      b = larger(b, (dot(p, {wx[k], wy[k], wz[k]}) - support[k]) - slack);
+    // the largest gap, then less the slack (the same as each gap less it)
+    double gap = dot(p, {wx[0], wy[0], wz[0]}) - support[0];
+    for (int k = 1; k < kSlabBoundDirections; ++k) {
+      gap = larger(gap, dot(p, {wx[k], wy[k], wz[k]}) - support[k]);
     }
-    bound[i] = b;
+    bound[i] = larger(bound[i], gap - bound_slack(packet.margin[i], max_radius));
   }
+  return true;
 }
 
 // The largest of the points' bests.
@@ -246,15 +276,6 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
   if (replaced) packet.largest_best = largest_best(packet);
 }
 
-// Whether some point's bound does not exceed its best.
-HULLKIT_BATCH_CLONES
-bool any_open(const Packet& packet, const double* bound) {
-  std::int64_t open = 0;
-#pragma omp simd reduction(| : open)
-  for (int i = 0; i < packet.n; ++i) open |= !(bound[i] > packet.best[i]) ? 1 : 0;
-  return open != 0;
-}
-
 bool guessed(const PacketGuesses& guesses, std::uint32_t number) {
   for (std::uint32_t guess : guesses.parts) {
     if (guess == number) return true;
@@ -262,19 +283,46 @@ bool guessed(const PacketGuesses& guesses, std::uint32_t number) {
   return false;
 }
 
-void search(const SphereModel& model, const ModelHierarchy& tree, const PacketGuesses& guesses,
-            Packet& packet) {
-  // a guess far from the packet (beyond about a radius of its parts) is
-  // seldom nearest: the search finds the nearer parts first instead
+// Evaluates the guesses that are near the packet (within about a radius of
+// their parts: a guess farther away is seldom nearest, and the search finds
+// the nearer parts first instead), and returns them. By their bound over
+// the packet, lowest first: the first for every point, the next only for
+// the points it may beat.
+PacketGuesses try_guesses(const SphereModel& model, const ModelHierarchy& tree,
+                          const PacketGuesses& guesses, Packet& packet) {
   PacketGuesses tried;
+  double lowest[PacketGuesses::kCount];
+  int count = 0;
   for (int k = 0; k < PacketGuesses::kCount; ++k) {
     const std::uint32_t guess = guesses.parts[k];
     if (guess >= model.parts.size()) continue;
     const ModelPart& part = model.parts[guess];
     if (packet_bound(packet, part.bounds, part.max_radius) > tree.neighbourhood / 6) continue;
-    evaluate(model, guess, nullptr, packet);
-    tried.parts[k] = guess;
+    const double bound = packet_part_bound(packet, model, part);
+    int j = count++;
+    for (; j > 0 && bound < lowest[j - 1]; --j) {
+      lowest[j] = lowest[j - 1];
+      tried.parts[j] = tried.parts[j - 1];
+    }
+    lowest[j] = bound;
+    tried.parts[j] = guess;
   }
+  for (int k = 0; k < count; ++k) {
+    const std::uint32_t guess = tried.parts[k];
+    double bound[kPacketSize];
+    if (k == 0) {
+      evaluate(model, guess, nullptr, packet);
+    } else if (packet_open(packet, lowest[k]) &&
+               part_bounds(packet, model, model.parts[guess], bound)) {
+      evaluate(model, guess, bound, packet);
+    }
+  }
+  return tried;
+}
+
+void search(const SphereModel& model, const ModelHierarchy& tree, const PacketGuesses& guesses,
+            Packet& packet) {
+  const PacketGuesses tried = try_guesses(model, tree, guesses, packet);
   NodeStack stack;
   const HierarchyNode* nodes = tree.nodes.data();
   stack.push(0, packet_bound(packet, nodes[0].bounds, nodes[0].max_radius));
@@ -284,37 +332,31 @@ void search(const SphereModel& model, const ModelHierarchy& tree, const PacketGu
     if (!packet_open(packet, pending.bound)) continue;
     const HierarchyNode& node = nodes[pending.node];
     if (node.part_count > 0) {
-      // the leaf's parts, lowest bound first (insertion sort of a few)
+      // the leaf's parts by their bound over the packet's box, lowest first
+      // (insertion sort of a few); each then bounded point by point and
+      // evaluated in turn, once the bests the ones before it found leave
+      // it open
       struct Candidate {
         std::uint32_t part;
         double lowest;
-        double bound[kPacketSize];
       };
       Candidate candidates[kLeafCapacity];
-      int order[kLeafCapacity];
       int count = 0;
       for (std::uint32_t i = node.first_part; i < node.first_part + node.part_count; ++i) {
         const std::uint32_t number = tree.order[i];
         if (guessed(tried, number)) continue;  // its distances are known
-        const ModelPart& part = model.parts[number];
-        // ordered by the bound over the packet's box (the order decides
-        // only how much later candidates skip)
-        const double lowest = packet_part_bound(packet, model, part);
+        const double lowest = packet_part_bound(packet, model, model.parts[number]);
         if (!packet_open(packet, lowest)) continue;
-        Candidate& candidate = candidates[count];
-        part_bounds(packet, model, part, candidate.bound);
-        if (!any_open(packet, candidate.bound)) continue;
-        candidate.lowest = lowest;
-        candidate.part = number;
         int j = count++;
-        for (; j > 0 && candidate.lowest < candidates[order[j - 1]].lowest; --j) {
-          order[j] = order[j - 1];
-        }
-        order[j] = count - 1;
+        for (; j > 0 && lowest < candidates[j - 1].lowest; --j) candidates[j] = candidates[j - 1];
+        candidates[j] = {number, lowest};
       }
       for (int j = 0; j < count; ++j) {
-        const Candidate& candidate = candidates[order[j]];
-        evaluate(model, candidate.part, candidate.bound, packet);
+        if (!packet_open(packet, candidates[j].lowest)) break;  // and every later one
+        double bound[kPacketSize];
+        if (part_bounds(packet, model, model.parts[candidates[j].part], bound)) {
+          evaluate(model, candidates[j].part, bound, packet);
+        }
       }
       continue;
     }
