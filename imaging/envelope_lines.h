@@ -408,7 +408,7 @@ constexpr std::int64_t kDenseReach = 2;
 
 // The same minimum for a sparse line of whole-numbered heights (kNoFeature
 // or infinity for none), first over the window |q - v| <= Reach in vector
-// operations, one loop over the positions for each distance |v - q|. A
+// operations, one loop over the positions with the whole window of each. A
 // window minimum below scale (Reach + 1)^2 is the line's (every v further
 // out adds at least that); a position at or above it takes the outward
 // search on from Reach + 1. With a choice each candidate is the one number
@@ -427,18 +427,31 @@ bool window_search_line(Height h, double scale, std::int64_t n, std::int64_t bud
   if (n <= 2 * Reach) return false;
   const double decided = static_cast<double>((Reach + 1) * (Reach + 1)) * scale;
   const double tag = WithChoice ? 1.0 / 32.0 : 0.0;
-  const double add0 = tag * static_cast<double>(Reach);
-  for (std::int64_t q = 0; q < n; ++q) value[q] = h(q) + add0;
-  for (std::int64_t d = 1; d <= Reach; ++d) {
-    const double dd = static_cast<double>(d * d) * scale;
-    const double left = dd + tag * static_cast<double>(Reach - d);
-    const double right = dd + tag * static_cast<double>(Reach + d);
-    for (std::int64_t q = 0; q < d; ++q) value[q] = std::min(value[q], h(q + d) + right);
-    for (std::int64_t q = d; q < n - d; ++q) {
-      value[q] = std::min(value[q], std::min(h(q - d) + left, h(q + d) + right));
-    }
-    for (std::int64_t q = n - d; q < n; ++q) value[q] = std::min(value[q], h(q - d) + left);
+  // the candidate from v = q - Reach + j adds add[j] (a minimum is the same
+  // in any order: no candidate is NaN)
+  double add[2 * Reach + 1];
+  for (std::int64_t j = 0; j <= 2 * Reach; ++j) {
+    const std::int64_t d = j - Reach;
+    add[j] = static_cast<double>(d * d) * scale + tag * static_cast<double>(j);
   }
+  auto at_edge = [&](std::int64_t q) {
+    double best = h(q) + add[Reach];
+    for (std::int64_t j = 0; j <= 2 * Reach; ++j) {
+      const std::int64_t v = q - Reach + j;
+      if (v >= 0 && v < n) best = std::min(best, h(v) + add[j]);
+    }
+    value[q] = best;
+  };
+  for (std::int64_t q = 0; q < Reach; ++q) at_edge(q);
+  // within the line, the whole window of a position in registers: the
+  // compiler unrolls the loop over j (2 Reach steps, at most 16 here) and
+  // vectorises the one over q
+  for (std::int64_t q = Reach; q < n - Reach; ++q) {
+    double best = h(q - Reach) + add[0];
+    for (std::int64_t j = 1; j <= 2 * Reach; ++j) best = std::min(best, h(q - Reach + j) + add[j]);
+    value[q] = best;
+  }
+  for (std::int64_t q = n - Reach; q < n; ++q) at_edge(q);
   // Exact below 2^47: the window's minimum and its position, decoded in
   // vector operations where the positions are doubles. From there the
   // outward search goes on past the window where the minimum is not
