@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "geometry/internal/batch_attributes.h"
+
 namespace hullkit {
 namespace {
 
@@ -40,6 +42,14 @@ struct Grid {
   }
 };
 
+// cell[i] = grid.code(points + 3i) for i in [begin, end): one loop the
+// vectoriser takes whole (the clamps are selects, not branches).
+HULLKIT_BATCH_CLONES
+void grid_codes(const Grid& grid, const double* points, std::size_t begin, std::size_t end,
+                std::uint32_t* cell) {
+  for (std::size_t i = begin; i < end; ++i) cell[i] = grid.code(points + 3 * i);
+}
+
 // The counting sort by cell: order[start[c] …] receives the points of cell
 // c in their given order.
 template <class Index>
@@ -64,8 +74,7 @@ void cell_order(const double* points, std::size_t n, const Box& box, std::uint16
 
 void grid_cells(const double* points, std::size_t begin, std::size_t end, const Box& box,
                 std::uint32_t* cell) {
-  const Grid grid(box, kGridBits);
-  for (std::size_t i = begin; i < end; ++i) cell[i] = grid.code(points + 3 * i);
+  grid_codes(Grid(box, kGridBits), points, begin, end, cell);
 }
 
 std::vector<std::uint32_t> order_by_cells(const std::uint32_t* cell, std::size_t n) {
@@ -104,7 +113,7 @@ void GridOrder::stage(const double* points, std::size_t begin, std::size_t end) 
   std::uint32_t next[kBlocks] = {};
   // (the cells first and then their count: the cells' clamping branches,
   // mispredicted on points outside the box, then hold up no count)
-  for (std::size_t i = begin; i < end; ++i) cell[i] = grid.code(points + 3 * i);
+  grid_codes(grid, points, begin, end, cell);
   for (std::size_t i = begin; i < end; ++i) ++next[cell[i] >> kCellBitsInBlock];
   std::uint32_t at = static_cast<std::uint32_t>(begin);
   for (int b = 0; b < kBlocks; ++b) {

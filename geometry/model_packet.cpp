@@ -55,6 +55,7 @@ bool packet_open(const Packet& packet, double bound) { return !(bound > packet.l
 // this bound excludes for every point is skipped before part_bounds.
 double packet_part_bound(const Packet& packet, const SphereModel& model, const ModelPart& part) {
   double bound = packet_bound(packet, part.bounds, part.max_radius);
+  if (!packet_open(packet, bound)) return bound;  // excluded already
   const double slack = bound_slack(packet.largest_margin, part.max_radius);
   const Box& b = packet.bounds;
   if (part.shape == PartShape::capsule) {
@@ -214,14 +215,17 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
               Packet& packet) {
   double gathered[3 * kPacketSize], distances[kPacketSize], ceiling[kPacketSize];
   int which[kPacketSize];
+  // every point written at the next place, which only the points taken
+  // advance: no branch on the bounds, which go either way for a packet of
+  // points at many distances from the model
   int count = 0;
   for (int i = 0; i < packet.n; ++i) {
-    if (bound && bound[i] > packet.best[i]) continue;
     gathered[3 * count] = packet.x[i];
     gathered[3 * count + 1] = packet.y[i];
     gathered[3 * count + 2] = packet.z[i];
     ceiling[count] = packet.best[i];
-    which[count++] = i;
+    which[count] = i;
+    count += bound ? static_cast<int>(!(bound[i] > packet.best[i])) : 1;
   }
   if (count == 0) return;
   const ModelPart& part = model.parts[number];
@@ -255,13 +259,24 @@ void evaluate(const SphereModel& model, std::uint32_t number, const double* boun
     slab_signed_distances(model.slabs[part.form].geometry, gathered, count, ceiling, distances);
   }
   bool replaced = false;
+  if (!keep) {
+    // by selects, for the same reason
+    for (int j = 0; j < count; ++j) {
+      const int i = which[j];
+      const bool better = replaces(distances[j], number, packet.best[i], packet.part[i]);
+      packet.best[i] = better ? distances[j] : packet.best[i];
+      packet.part[i] = better ? number : packet.part[i];
+      replaced |= better;
+    }
+    if (replaced) packet.largest_best = largest_best(packet);
+    return;
+  }
   for (int j = 0; j < count; ++j) {
     const int i = which[j];
     if (replaces(distances[j], number, packet.best[i], packet.part[i])) {
       replaced = true;
       packet.best[i] = distances[j];
       packet.part[i] = number;
-      if (!keep) continue;
       PartHit& hit = packet.hits[packet.slot[i]];
       hit.known = known[j];
       if (!known[j]) continue;
