@@ -29,7 +29,7 @@ double centre_along(const ModelPart& part, int axis) {
 SphereModel boxes_model(std::size_t count, bool coarse, std::uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> fine(-50, 50);
-  SphereModel model;
+  SphereModel model{};  // scale and tiny_coordinates 0: copied with the model
   model.parts.resize(count);
   for (ModelPart& part : model.parts) {
     double c[3];
