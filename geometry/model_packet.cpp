@@ -416,9 +416,11 @@ void nearest_parts(const SphereModel& model, const ModelHierarchy& tree, const d
     packet.largest_margin = std::max(packet.largest_margin, packet.margin[j]);
   }
   search(model, tree, guesses, packet);
+  // the next packet's guesses from the last points first: the points come
+  // in cell order, so these are the next packet's neighbours
   PacketGuesses next;
   int known = 0;
-  for (int j = 0; j < packet.n; ++j) {
+  for (int j = packet.n; j-- > 0;) {
     const bool found = packet.part[j] != kNoPart;
     nearest[packet.slot[j]] = found ? NearestPart{packet.best[j], packet.part[j]}
                                     : NearestPart{std::numeric_limits<double>::quiet_NaN(), 0};
