@@ -289,14 +289,25 @@ def test_bad_thread_counts_of_a_model_are_refused(threads, error):
 
 
 MODEL_THREADS_STARTED = """
-import os, numpy as np, hullkit
+import os, time, numpy as np, hullkit
 from hullkit.models import hand_model
 model = hullkit.SphereModel(*hand_model())
 p = np.random.default_rng(1).uniform(-10, 10, size=(4096, 3))
 before = len(os.listdir("/proc/self/task"))
-for n, threads in ((2048, 8), (1025, 3), (4096, 12), (1024, 15)):
+def workers():
+    return len(os.listdir("/proc/self/task")) - before
+# The pool's workers start each other in a tree, and on a loaded machine the
+# last of them may start after the call has returned: after each call the
+# count is read once it has reached the workers the call should leave (or
+# after 20 s), and again a moment later, so that no start still under way
+# is missed. A small call first, when no worker would hide its own.
+for n, threads, leaves in ((1024, 15, 0), (2048, 8, 7), (1025, 3, 7), (4096, 12, 11), (1024, 15, 11)):
     model.snap(p[:n], threads=threads)
-    print(len(os.listdir("/proc/self/task")) - before)
+    end = time.monotonic() + 20
+    while workers() < leaves and time.monotonic() < end:
+        time.sleep(0.01)
+    time.sleep(0.1)
+    print(workers())
 """
 
 
@@ -304,8 +315,9 @@ def test_a_query_splits_its_points_as_the_octave_module_does():
     # a call of 1025 to some 15000 points is cut into chunks of 256 or more,
     # four a thread where they are enough, so that it takes every thread
     # asked for (2048 points on 8); one of at most 1024 points runs on the
-    # calling thread. The pool keeps the most workers any call started.
-    done = subprocess.run([sys.executable, "-c", MODEL_THREADS_STARTED], timeout=60, capture_output=True,
+    # calling thread, starting no worker. The pool keeps the most workers
+    # any call started.
+    done = subprocess.run([sys.executable, "-c", MODEL_THREADS_STARTED], timeout=180, capture_output=True,
                           text=True, env={k: v for k, v in os.environ.items() if k != "HULLKIT_NUM_THREADS"})
     assert done.returncode == 0, done.stderr
-    assert done.stdout.split() == ["7", "7", "11", "11"]
+    assert done.stdout.split() == ["0", "7", "7", "11", "11"]
