@@ -3,11 +3,18 @@
 // (mapped, never touched): ns per pixel of each pass and of the whole, on
 // the modules' threads (HULLKIT_NUM_THREADS or every CPU).
 //
-// usage: distance_passes_bench <side> <density> <with_index 0|1> [repeats] [axes]
-//   density 0 means a single feature pixel at (side/3, side/2); "axes" takes
-//   the passes by axis (DistanceProblem::passes_by_axis), for comparison.
-// Prints: "passes side density with_index threads" and the ns per pixel of
-// each pass and of the whole (the best of the repeats for each on its own).
+// usage: distance_passes_bench <side> <density> <with_index 0|1> [repeats] [words]
+//   density 0 means a single feature pixel at (side/3, side/2). Words:
+//   "axes" takes the passes by axis (DistanceProblem::passes_by_axis), for
+//   comparison; "touched" writes every page of the outputs before the
+//   timing, so that fresh minus touched is what the page faults cost;
+//   "trace" prints, for each pass of the fastest repeat in all, the
+//   threads' busy time (summed over the chunks they ran) over the pass's
+//   time on all of them, the last thread's first chunk after the pass
+//   began (its wake), and the first and the last thread's end (the tail).
+// Prints: "passes side density with_index threads order" and the ns per
+// pixel of each pass and of the whole (the best of the repeats for each on
+// its own), then the trace's lines.
 
 #include <sys/mman.h>
 
@@ -49,6 +56,37 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// A chunk a thread ran: the seconds it began and ended.
+struct Span {
+  double begin, end;
+};
+
+// One pass's chunks, by thread, and its beginning and end.
+struct PassTrace {
+  std::vector<std::vector<Span>> spans;
+  double begin = 0, end = 0;
+};
+
+void print_trace(int pass, const PassTrace& trace) {
+  const double wall = trace.end - trace.begin;
+  double busy = 0, wake = 0, first_end = 1e300, last_end = 0;
+  int threads = 0, chunks = 0;
+  for (const std::vector<Span>& spans : trace.spans) {
+    if (spans.empty()) continue;
+    ++threads;
+    chunks += static_cast<int>(spans.size());
+    for (const Span& s : spans) busy += s.end - s.begin;
+    wake = std::max(wake, spans.front().begin - trace.begin);
+    first_end = std::min(first_end, spans.back().end - trace.begin);
+    last_end = std::max(last_end, spans.back().end - trace.begin);
+  }
+  std::printf("  pass %d: %.3f ms, %d chunks on %d threads, busy %.3f ms (%.2f of the pass), "
+              "wake %.3f ms, ends %.3f-%.3f ms\n",
+              pass, wall * 1e3, chunks, threads, busy * 1e3,
+              threads > 0 ? busy / (wall * threads) : 0.0, wake * 1e3, first_end * 1e3,
+              last_end * 1e3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +108,13 @@ int main(int argc, char** argv) {
     for (double& x : image) x = unit(rng) < density ? 1.0 : 0.0;
   }
   hullkit::DistanceProblem problem = hullkit::envelope_problem(side, side, 0.5, with_index);
-  problem.passes_by_axis = argc > 5 && std::string(argv[5]) == "axes";
+  bool touched = false, trace = false;
+  for (int a = 5; a < argc; ++a) {
+    const std::string word = argv[a];
+    problem.passes_by_axis |= word == "axes";
+    touched |= word == "touched";
+    trace |= word == "trace";
+  }
   const hullkit::DistancePlan plan(problem);
   int threads = 1;
   for (int pass = 0; pass < plan.passes(); ++pass) {
@@ -79,12 +123,19 @@ int main(int argc, char** argv) {
   std::vector<hullkit::DistanceWorkspace> workspaces;
   for (int t = 0; t < threads; ++t) workspaces.emplace_back(plan);
   std::vector<double> best(static_cast<std::size_t>(plan.passes()) + 1, 1e300);
+  std::vector<PassTrace> traces(static_cast<std::size_t>(plan.passes())), fastest;
   for (int r = 0; r < repeats; ++r) {
     Fresh distance(count * 8), index(with_index ? count * 8 : 0);
     const hullkit::DistanceArrays arrays{image.data(), distance.data,
                                          with_index ? index.data : nullptr};
     hullkit::host::prefer_large_pages_of(distance.data, count * 8);
     if (with_index) hullkit::host::prefer_large_pages_of(index.data, count * 8);
+    if (touched) {
+      for (Fresh* output : {&distance, &index}) {
+        for (std::size_t b = 0; b < output->bytes; b += 4096) static_cast<char*>(output->data)[b] = 0;
+      }
+    }
+    for (PassTrace& t : traces) t.spans.assign(static_cast<std::size_t>(threads), {});
     const double start = now();
     double mark = now();
     for (int pass = 0; pass < plan.passes(); ++pass) {
@@ -93,18 +144,29 @@ int main(int argc, char** argv) {
           std::min(threads, hullkit::host::threads_for(items, chunk)), items, chunk,
           [] { return false; },
           [&](int worker, std::int64_t first, std::int64_t last) {
+            const double begin = trace ? now() : 0;
             hullkit::distance_pass(plan, workspaces[static_cast<std::size_t>(worker)], pass, first,
                                    last, arrays);
+            if (trace) {
+              traces[static_cast<std::size_t>(pass)].spans[static_cast<std::size_t>(worker)].push_back(
+                  {begin, now()});
+            }
           });
       const double t = now();
+      traces[static_cast<std::size_t>(pass)].begin = mark;
+      traces[static_cast<std::size_t>(pass)].end = t;
       best[static_cast<std::size_t>(pass)] = std::min(best[static_cast<std::size_t>(pass)], t - mark);
       mark = t;
     }
+    if (mark - start < best.back()) fastest = traces;
     best.back() = std::min(best.back(), mark - start);
   }
   std::printf("passes %ld %g %d %d %s", side, density, with_index ? 1 : 0, threads,
               plan.rows_first() ? "rows" : "axes");
   for (double b : best) std::printf(" %.3f", b / static_cast<double>(count) * 1e9);
   std::printf("\n");
+  if (trace) {
+    for (std::size_t pass = 0; pass < fastest.size(); ++pass) print_trace(static_cast<int>(pass), fastest[pass]);
+  }
   return 0;
 }
