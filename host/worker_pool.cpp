@@ -142,6 +142,9 @@ class Pool {
   static constexpr int kMostWorkers = 1023;
   std::thread slots[kMostWorkers];
   std::atomic<int> reserved{0}, filled{0}, wanted{0};
+  // Workers made whose own start_workers has not returned yet: while one
+  // is, it may still reserve slots and start threads.
+  std::atomic<int> starting{0};
 
   bool try_own() { return !busy.exchange(true, std::memory_order_acquire); }
   void release() { busy.store(false, std::memory_order_release); }
@@ -179,10 +182,10 @@ class Pool {
     close(poll);
     // No thread start may still be in flight once a call has returned: the
     // module may be unloaded next, and a thread start can need the loader's
-    // lock, which the unload holds while it joins the workers.
-    while (filled.load(std::memory_order_acquire) != reserved.load(std::memory_order_acquire)) {
-      std::this_thread::yield();
-    }
+    // lock, which the unload holds while it joins the workers. The workers
+    // this call made start their own in turn, so the call waits for the
+    // whole tree, not only for the threads it started itself.
+    wait_for_starts([] { std::this_thread::yield(); });
   }
 
   // Stops every worker and joins it; the pool stays owned, so that calls
@@ -201,9 +204,7 @@ class Pool {
     if (!owned) return;
     // Threads still starting others finish that first (none starts
     // another once it sees quit).
-    while (filled.load(std::memory_order_acquire) != reserved.load(std::memory_order_acquire)) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    wait_for_starts([] { std::this_thread::sleep_for(std::chrono::microseconds(100)); });
     for (int k = 0; k < filled.load(std::memory_order_acquire); ++k) {
       if (slots[k].joinable()) slots[k].join();
     }
@@ -232,16 +233,34 @@ class Pool {
       do {
         if (slot >= wanted.load(std::memory_order_relaxed)) return;
       } while (!reserved.compare_exchange_weak(slot, slot + 1, std::memory_order_acq_rel));
+      starting.fetch_add(1, std::memory_order_seq_cst);
       try {
         slots[slot] = std::thread([this, before, slot] {
           start_workers(2, before);
+          starting.fetch_sub(1, std::memory_order_seq_cst);
           serve(before, slot);
         });
         started.fetch_add(1, std::memory_order_relaxed);
       } catch (const std::system_error&) {
+        starting.fetch_sub(1, std::memory_order_seq_cst);
       } catch (const std::bad_alloc&) {
+        starting.fetch_sub(1, std::memory_order_seq_cst);
       }
       filled.fetch_add(1, std::memory_order_acq_rel);
+    }
+  }
+
+  // Waits, calling pause() between looks, until no thread start is in
+  // flight: every worker made has returned from its own start_workers
+  // (which fills every slot it reserved), and every slot reserved is
+  // filled. Only a thread inside start_workers reserves a slot, and each
+  // such worker is counted in `starting` from before it is made, so once
+  // both hold no further thread is started until the next grow.
+  template <class Pause>
+  void wait_for_starts(Pause&& pause) {
+    while (starting.load(std::memory_order_seq_cst) != 0 ||
+           filled.load(std::memory_order_seq_cst) != reserved.load(std::memory_order_seq_cst)) {
+      pause();
     }
   }
 

@@ -167,6 +167,19 @@ TEST(WorkerPool, TheSameThreadsServeEveryCall) {
   EXPECT_GE(all.size(), 2u) << "no worker ever ran a chunk";
 }
 
+TEST(WorkerPool, ACallReturnsOnlyOnceEveryWorkerItMadeHasStarted) {
+  // The workers start each other in a tree, so the threads a call makes go
+  // on making threads of their own. None may still be doing so when the
+  // call returns: the module may be unloaded next. A call of empty chunks
+  // on more threads than any other here grows the pool by some 50 workers,
+  // all of which must exist the moment it returns.
+  constexpr int kThreads = 64;
+  parallel_for(kThreads, kThreads, 1, no_interrupt, [](int, int64_t, int64_t) {});
+  const std::size_t tasks = task_ids().size();
+  EXPECT_GE(pool_workers(), kThreads - 1);
+  EXPECT_GE(tasks, static_cast<std::size_t>(kThreads));
+}
+
 TEST(WorkerPool, IdleWorkersSleepAndWakeForTheNextCall) {
   threads_of_call(6, 6, 1000us);
   ASSERT_GE(workers_reaching(5), 5);
