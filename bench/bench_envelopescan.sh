@@ -14,13 +14,22 @@ python=/usr/bin/python3
 [ -e "$oct/envelopescan.oct" ] || { echo "envelopescan.oct not built in $oct"; exit 1; }
 [ -e "$mex/envelopescan.mex" ] || { echo "envelopescan.mex not built in $mex"; exit 1; }
 
+# The one-thread figures, ours and OpenCV's, all run on one CPU: on a
+# shared virtual machine a CPU can be some 1.5x slower than the others for
+# minutes, and a one-thread figure would otherwise depend on where its
+# process happened to land.
+one_cpu=$("$python" -c "import os; print(max(os.sched_getaffinity(0)))")
+on_one_cpu=(taskset -c "$one_cpu")
+
 # ours FOLDER THREADS SIDE DENSITY REPEATS [TOOL] (THREADS empty: every CPU;
 # TOOL oursd: distances only)
 ours() {
   local folder="$1" threads="$2" tool="${6:-ours}"
   shift 2
+  local pin=()
+  if [ "$threads" = 1 ]; then pin=("${on_one_cpu[@]}"); fi
   if [ -n "$threads" ]; then export HULLKIT_NUM_THREADS="$threads"; else unset HULLKIT_NUM_THREADS; fi
-  "${octave[@]}" --eval "addpath('$folder'); addpath('$here'); envelopescan_bench('$tool', $1, $2, $3)" 2>/dev/null \
+  "${pin[@]}" "${octave[@]}" --eval "addpath('$folder'); addpath('$here'); envelopescan_bench('$tool', $1, $2, $3)" 2>/dev/null \
     | grep -E "^$tool "
   unset HULLKIT_NUM_THREADS
 }
@@ -37,7 +46,8 @@ echo
 echo "ns per pixel; ours: [D, IDX] = envelopescan through the oct-file and the MEX build, on 1 thread"
 echo "(HULLKIT_NUM_THREADS=1) and on all ($(nproc) CPUs); bwdist: [D, IDX], one thread; scipy: distances"
 echo "and indices, one thread; opencv: float32 distances only, 1 thread and all. x: peer time / ours"
-echo "(oct build, same thread count; bwdist and scipy against ours on all threads). B/px: peak"
+echo "(oct build, same thread count; bwdist and scipy against ours on all threads; the one-thread"
+echo "figures of ours and opencv all on CPU $one_cpu). B/px: peak"
 echo "resident memory of the oct call on all threads beyond its input and outputs. floor: reading the"
 echo "image (8 B/px) once and writing both outputs (16 B/px) once into fresh pages on all threads"
 echo "(bench/memory_floor_bench, same run), and oct all over it. D only: D = envelopescan through the"
@@ -54,7 +64,7 @@ for side in 512 2048 8192; do
     ma=$(ours "$mex" "" "$side" "$density" "$repeats")
     bw=$("${octave[@]}" --eval "addpath('$here'); envelopescan_bench('bwdist', $side, $density, $(( repeats > 3 ? 3 : repeats )))" 2>/dev/null | grep -E "^bwdist ")
     sp=$("$python" "$here/envelopescan_peers.py" scipy "$side" "$density" "$(( repeats > 3 ? 3 : repeats ))")
-    c1=$("$python" "$here/envelopescan_peers.py" opencv1 "$side" "$density" "$repeats")
+    c1=$("${on_one_cpu[@]}" "$python" "$here/envelopescan_peers.py" opencv1 "$side" "$density" "$repeats")
     ca=$("$python" "$here/envelopescan_peers.py" opencv "$side" "$density" "$repeats")
     fl=$("$build/bench/memory_floor_bench" $(( side * side )) 8 16 "$repeats" | awk '{print "floor " $2 " 0 " $5 " 0"}')
     od=$(ours "$oct" "" "$side" "$density" "$repeats" oursd)
